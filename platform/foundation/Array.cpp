@@ -23,6 +23,16 @@ ArrayRef Array::make(std::vector<Value> values)
     return array;
 }
 
+Array::~Array()
+{
+    constexpr std::size_t kAhead { 8 };
+    for (std::size_t index = 0; index < m_values.size(); ++index) {
+        if (index + kAhead < m_values.size())
+            m_values[index + kAhead].prefetchShare();
+        m_values[index] = nullptr;
+    }
+}
+
 Value Array::at(std::size_t index) const
 {
     return index < m_values.size() ? m_values[index] : Value();

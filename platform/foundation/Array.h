@@ -15,6 +15,13 @@ public:
     static ArrayRef make(std::initializer_list<Value> values);
     static ArrayRef make(std::vector<Value> values);
 
+    Array() = default;
+    /// Releases the elements in order, asking a few elements ahead for the share counts it is about to
+    /// change: the lists release thousands of records long out of the processor's cache.
+    ~Array();
+    Array(const Array&) = delete;
+    Array& operator=(const Array&) = delete;
+
     /// The number of elements.
     std::size_t size() const { return m_values.size(); }
     /// Whether there are no elements.

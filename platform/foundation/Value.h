@@ -87,8 +87,26 @@ public:
     DictionaryRef dictionary() const;
     /// The container held, or null, without taking a share of it: for reads
     /// over many records, valid for as long as this value holds it.
-    const Array* arrayPointer() const;
-    const Dictionary* dictionaryPointer() const;
+    const Array* arrayPointer() const
+    {
+        auto* value = std::get_if<ArrayRef>(&m_storage);
+        return value ? value->get() : nullptr;
+    }
+    const Dictionary* dictionaryPointer() const
+    {
+        auto* value = std::get_if<DictionaryRef>(&m_storage);
+        return value ? value->get() : nullptr;
+    }
+    /// Asks, without waiting, for the memory that sharing or releasing the container held writes: its share
+    /// count, which lies just before a container made by make_shared. Does nothing for other values.
+    void prefetchShare() const
+    {
+        const void* held = arrayPointer();
+        if (!held)
+            held = dictionaryPointer();
+        if (held)
+            __builtin_prefetch(static_cast<const char*>(held) - sizeof(void*), 1);
+    }
 
     /// Lenient readers in the manner of the platform's number and string
     /// objects: a bool, integer, real or numeric string converts; anything
