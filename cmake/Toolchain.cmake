@@ -14,9 +14,13 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   add_compile_options(-Wno-restrict)
 endif()
 
+# Every build keeps its frame pointers: the call stacks that named exceptions keep, and the crash capture
+# where call-frame information runs out, follow the chain of frames, which code without them cuts short.
 if(ZORVIK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O1)
   add_link_options(-fsanitize=address,undefined)
+else()
+  add_compile_options(-fno-omit-frame-pointer)
 endif()
 
 # Every program and library carries a GNU build-id: the kits name images by it.

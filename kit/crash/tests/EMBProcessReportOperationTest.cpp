@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
@@ -72,17 +73,18 @@ symbolicate_after_noreturn:
     .popsection
 )");
 
-// An address no page is mapped at (not null, which the sanitizer would catch first).
-static volatile int* const kUnmapped = reinterpret_cast<volatile int*>(16);
+// An address no page is mapped at (not null, which the sanitizer would catch first). It is read at run time
+// so that the optimiser cannot see the write through it as out of bounds.
+static volatile std::uintptr_t kUnmappedAddress = 16;
 
 __attribute__((noinline, no_sanitize("undefined"))) static void crashInStaticFunction()
 {
-    *kUnmapped = 1;
+    *reinterpret_cast<volatile int*>(kUnmappedAddress) = 1;
 }
 
 extern "C" __attribute__((noinline, no_sanitize("undefined"))) void symbolicate_noreturn_crash()
 {
-    *kUnmapped = 2;
+    *reinterpret_cast<volatile int*>(kUnmappedAddress) = 2;
     __builtin_unreachable();
 }
 
@@ -125,7 +127,8 @@ std::uintptr_t baseOf(void* handle, const char* function)
 [[noreturn]] void crashIn(void* handle, const char* library, const char* function)
 {
     waitForLoadRecord(library);
-    reinterpret_cast<void (*)(volatile int*)>(dlsym(handle, function))(kUnmapped);
+    reinterpret_cast<void (*)(volatile int*)>(dlsym(handle, function))(
+        reinterpret_cast<volatile int*>(kUnmappedAddress));
     std::abort();
 }
 

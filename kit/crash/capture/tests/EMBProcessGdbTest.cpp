@@ -106,8 +106,9 @@ std::vector<BacktraceFrame> backtrace(const std::string& output)
     return frames;
 }
 
-// A demangled name as gdb shows a function of the program: without its parameter list, const qualifier or
-// return type ("void ns::f<int>(int) const" is "ns::f<int>").
+// A demangled name as gdb shows a function of the program from its debugging information: without its
+// parameter list, const qualifier or return type ("void ns::f<int>(int) const" is "ns::f<int>"; the brackets
+// of "ns::operator()" are its name's).
 std::string bareName(std::string name)
 {
     if (name.ends_with(" const"))
@@ -119,7 +120,8 @@ std::string bareName(std::string name)
             --at;
             depth += nesting(name, at);
         } while (at > 0 && depth != 0);
-        name.resize(at);
+        if (!name.substr(0, at).ends_with("operator"))
+            name.resize(at);
     }
     int depth = 0;
     std::size_t start = 0;
@@ -131,9 +133,9 @@ std::string bareName(std::string name)
     return name.substr(start);
 }
 
-// What addr2line -f -C says of `offsets` in `program`: each one's function, when it has a line in the build's
-// code (the program's own debugging information), else nothing.
-std::vector<std::string> namesInTheBuildsCode(
+// What addr2line -f -C says of `offsets` in `program`: each one's function, from the program's debugging
+// information or else its symbol table, or nothing when neither names it.
+std::vector<std::string> namesInTheProgram(
     const std::string& program, const std::vector<std::uint64_t>& offsets)
 {
     std::vector<std::string> arguments { "/usr/bin/addr2line", "-f", "-C", "-e", program };
@@ -145,7 +147,7 @@ std::vector<std::string> namesInTheBuildsCode(
     std::istringstream lines(::testing::ChildProcess(arguments).readAll(std::chrono::seconds(30)));
     std::vector<std::string> names;
     for (std::string function, place; std::getline(lines, function) && std::getline(lines, place);)
-        names.push_back(place.rfind("??", 0) == 0 ? std::string() : function);
+        names.push_back(function == "??" ? std::string() : function);
     return names;
 }
 
@@ -205,8 +207,10 @@ TEST_F(EMBProcessGdbTest, EveryThreadsFramesAreThoseGdbSees)
         EXPECT_EQ(std::uint64_t(registers->get(name).integerValue()), printed[0]) << name;
     }
 
-    // The names of the crashed thread's frames in the build's code: addr2line's for our addresses (a return
-    // address looked up inside its call) are gdb's for the same frames.
+    // The names of the crashed thread's frames in the program: addr2line's for our addresses (a return
+    // address looked up inside its call) are gdb's for the same frames. Both read the same names, from the
+    // debugging information when the build has it and else from the symbol table, where names keep their
+    // parameter lists: the bare names are compared.
     auto named = backtrace(crashedPart);
     ASSERT_EQ(named.size(), pcs.size()) << "a name for each frame\n" << gdb;
     std::map<std::uint64_t, std::string> gdbNames;
@@ -222,16 +226,16 @@ TEST_F(EMBProcessGdbTest, EveryThreadsFramesAreThoseGdbSees)
         offsets.push_back(offset - (i > 0 ? 1 : 0));
         ofFrames.push_back(stack[i]);
     }
-    auto names = namesInTheBuildsCode(program, offsets);
+    auto names = namesInTheProgram(program, offsets);
     ASSERT_EQ(names.size(), offsets.size());
-    int inTheBuildsCode = 0;
+    int namedFrames = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i].empty())
             continue;
-        EXPECT_EQ(bareName(names[i]), gdbNames[ofFrames[i]]) << names[i] << "\n" << gdb;
-        ++inTheBuildsCode;
+        EXPECT_EQ(bareName(names[i]), bareName(gdbNames[ofFrames[i]])) << names[i] << "\n" << gdb;
+        ++namedFrames;
     }
-    EXPECT_GE(inTheBuildsCode, 7) << "six calls of faultLevel and the test";
+    EXPECT_GE(namedFrames, 7) << "six calls of faultLevel and the test";
 
     // Every other thread sits in a blocking call: its callers are those of gdb's backtrace. (Where it
     // stopped may differ: a system call the signal interrupted is set back to start again.) gdb reads no

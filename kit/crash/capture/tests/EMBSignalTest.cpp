@@ -40,8 +40,10 @@ void sayAddress(const char* what, const void* address)
     testing::say(std::string(what) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(address)));
 }
 
-// The undefined-behaviour checks stay out of the way: the hardware is meant to see these faults.
-__attribute__((noinline, no_sanitize_undefined)) void dereference(volatile int* pointer, int depth)
+// The undefined-behaviour checks stay out of the way: the hardware is meant to see these faults. The tests
+// find the faults and the frames by these functions' addresses: no optimiser makes copies of them for their
+// constant arguments to run instead.
+__attribute__((noipa, no_sanitize_undefined)) void dereference(volatile int* pointer, int depth)
 {
     if (depth > 1) {
         dereference(pointer, depth - 1);
@@ -52,7 +54,7 @@ __attribute__((noinline, no_sanitize_undefined)) void dereference(volatile int* 
     *pointer = 1;
 }
 
-__attribute__((noinline, no_sanitize_undefined)) int divide(int by)
+__attribute__((noipa, no_sanitize_undefined)) int divide(int by)
 {
     volatile int divisor = by;
     ::testing::AllocationTrap::arm();
@@ -236,8 +238,9 @@ TEST_F(EMBSignalTest, EachFaultIsRecordedAndEndsTheProcessByItsSignal)
         std::vector<std::string> names;
         for (const auto& each : records)
             names.push_back(each.begin().key());
-        EXPECT_EQ(names, (std::vector<std::string> { "signal", "threads", "runtime", "dispatch_queue_names",
-                             "thread_names", "process_stats", "storage" }));
+        EXPECT_EQ(names,
+            (std::vector<std::string> { "signal", "threads", "runtime", "dispatch_queue_names",
+                "thread_names", "process_stats", "storage" }));
         std::size_t crashed = 0;
         for (const auto& thread : records[1]["threads"])
             crashed += thread.value("crashed", false) ? 1 : 0;
