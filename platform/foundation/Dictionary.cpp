@@ -85,7 +85,7 @@ void Dictionary::set(std::string_view key, Value value)
     } else if (present) {
         it->second = std::move(value);
     } else {
-        m_entries.emplace(it, std::string(key), std::move(value));
+        m_entries.emplace(it, DictionaryKey(key), std::move(value));
     }
     if (m_extras && !m_extras->observers.empty())
         notify(key, Change {});

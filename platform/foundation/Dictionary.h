@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/DictionaryKey.h"
 #include "platform/foundation/Observation.h"
 #include "platform/foundation/Value.h"
 
@@ -28,7 +29,7 @@ template<class T> struct AttachmentKey {
 /// few neighbouring cache lines instead of a node per key.
 class Dictionary : public std::enable_shared_from_this<Dictionary> {
 public:
-    using Entry = std::pair<std::string, Value>;
+    using Entry = std::pair<DictionaryKey, Value>;
     /// The entries, sorted by key, each key once, no null values.
     using Entries = std::vector<Entry>;
 

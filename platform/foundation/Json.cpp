@@ -117,7 +117,7 @@ private:
         }
         Frame& top = m_frames[m_depth - 1];
         if (top.object)
-            top.entries.emplace_back(std::move(top.key), std::move(value));
+            top.entries.emplace_back(DictionaryKey(top.key), std::move(value));
         else
             top.values.push_back(std::move(value));
         return true;

@@ -11,7 +11,8 @@ namespace platform::foundation {
 /// list hold the same keys, so the place of a key in one record's sorted entries is nearly always its place
 /// in the next: the lookup remembers where it found the key and looks there first, reading one entry where a
 /// search reads several. A stale place only costs the search: the answers are those of Dictionary::find
-/// whatever the dictionaries hold and however they change between reads.
+/// whatever the dictionaries hold and however they change between reads. Where the records share the key's
+/// text (DictionaryKey), the remembered place is checked by comparing addresses.
 ///
 /// For walks over records no longer in the processor's cache, the lookup also asks for the memory it is
 /// about to read, one link of the chain at a time (header, entry, what the value points to), so that a walk
@@ -21,6 +22,7 @@ public:
     /// A lookup of `key`, which must outlive it.
     explicit KeyLookup(std::string_view key)
         : m_key(key)
+        , m_shared(DictionaryKey::shared(key))
     {
     }
 
@@ -29,7 +31,7 @@ public:
     const Value* find(const Dictionary& dictionary)
     {
         const auto& entries = dictionary.entries();
-        if (m_place < entries.size() && entries[m_place].first == m_key)
+        if (m_place < entries.size() && entries[m_place].first.isShared(m_shared))
             return &entries[m_place].second;
         auto entry = std::lower_bound(
             entries.begin(), entries.end(), m_key, [](const Dictionary::Entry& entry, std::string_view key) {
@@ -70,6 +72,9 @@ public:
 
 private:
     std::string_view m_key;
+    // The key's text in the table records share, compared by address; null when no record had the key
+    // when the lookup was made.
+    const std::string* m_shared;
     // Where the key was last found.
     std::size_t m_place { 0 };
 };

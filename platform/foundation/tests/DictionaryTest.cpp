@@ -50,7 +50,7 @@ TEST(Dictionary, HoldsEachKeyOnceInKeyOrderWithItsLastValue)
     struct Case {
         const char* name;
         Dictionary::Entries entries;
-        std::vector<std::pair<std::string, Value>> expected;
+        Dictionary::Entries expected;
     };
     const std::vector<Case> cases {
         { "in order", { { "a", 1 }, { "b", 2 } }, { { "a", 1 }, { "b", 2 } } },
