@@ -1,10 +1,13 @@
 // Cost per invoice of the folder filters (To-Do, Done, Late), of reference numbering and of finding the
 // last e-mail address used for a business, over 1,000 and 10,000 invoices. Each walks the list once, so the
-// time per invoice ("per_invoice") should stay about the same at both sizes, apart from what the memory
-// costs: 10,000 invoices with their parties and histories no longer fit in the processor's cache, and each
-// record read then waits for memory. nextReference reads the newest invoice only, so its time per invoice
-// falls as the list grows. The list is read from the server's JSON answer, as the app gets it, so that the
-// records lie in memory as the app's do.
+// work per invoice ("per_invoice") is the same at every size; what grows is what the memory costs. A walk
+// reads a few cache lines of each record (its header, the entry of each key read, what the entry points to),
+// a few hundred bytes an invoice with the list and the answer: up to a few thousand invoices that stays in
+// the core's own cache from one walk to the next, and beyond that each record waits for the shared cache or
+// memory. todoFilter runs at more sizes to show the two levels: flat up to where the walk outgrows the core's
+// cache, a step, then flat again however long the list. nextReference reads the newest invoice only, so its
+// time per invoice falls as the list grows. The list is read from the server's JSON answer, as the app gets
+// it, so that the records lie in memory as the app's do.
 
 #include "ZorvikAPI/filters/DoneFilter.h"
 #include "ZorvikAPI/filters/LateFilter.h"
@@ -133,7 +136,7 @@ void lastEmailAddressForBusiness(benchmark::State& state)
 
 }
 
-BENCHMARK(todoFilter)->Arg(1000)->Arg(10000);
+BENCHMARK(todoFilter)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(10000)->Arg(20000)->Arg(40000);
 BENCHMARK(doneFilter)->Arg(1000)->Arg(10000);
 BENCHMARK(lateFilter)->Arg(1000)->Arg(10000);
 BENCHMARK(todoFilterOverRepeatedRecords)->Arg(1000)->Arg(10000);
