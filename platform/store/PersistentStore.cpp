@@ -2,6 +2,7 @@
 
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectModel.h"
+#include "platform/store/SQLiteStatement.h"
 
 #include <sqlite3.h>
 
@@ -44,130 +45,6 @@ const char* columnType(AttributeType type)
     return "BLOB";
 }
 
-std::string describe(sqlite3* database)
-{
-    return database ? sqlite3_errmsg(database) : "out of memory";
-}
-
-// What an SQLite result code says about the file.
-StoreFault faultOf(int code)
-{
-    switch (code & 0xFF) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return StoreFault::Locked;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return StoreFault::Damaged;
-    default:
-        return StoreFault::None;
-    }
-}
-
-StoreStatus failure(sqlite3* database, int code)
-{
-    return { describe(database), faultOf(code) };
-}
-
-// One prepared statement, finalised when it goes away.
-class Statement {
-public:
-    Statement(sqlite3* database, const std::string& sql)
-        : m_database(database)
-    {
-        int result = sqlite3_prepare_v2(database, sql.c_str(), int(sql.size()), &m_statement, nullptr);
-        if (result != SQLITE_OK)
-            m_status = failure(database, result);
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    const std::string& error() const { return m_status.error; }
-    const StoreStatus& status() const { return m_status; }
-    StoreFault fault() const { return m_status.fault; }
-
-    void bind(int position, const Value& value)
-    {
-        switch (value.type()) {
-        case Value::Type::Null:
-            sqlite3_bind_null(m_statement, position);
-            break;
-        case Value::Type::Bool:
-            sqlite3_bind_int64(m_statement, position, *value.boolean() ? 1 : 0);
-            break;
-        case Value::Type::Integer:
-            sqlite3_bind_int64(m_statement, position, *value.integer());
-            break;
-        case Value::Type::Date:
-            sqlite3_bind_double(m_statement, position, value.date()->secondsSince1970);
-            break;
-        case Value::Type::String:
-            sqlite3_bind_text64(m_statement, position, value.string()->data(), value.string()->size(),
-                SQLITE_TRANSIENT, SQLITE_UTF8);
-            break;
-        case Value::Type::Bytes:
-            // An empty blob is bound as a zero-length blob, not as null.
-            if (value.bytes()->empty())
-                sqlite3_bind_zeroblob(m_statement, position, 0);
-            else
-                sqlite3_bind_blob64(
-                    m_statement, position, value.bytes()->data(), value.bytes()->size(), SQLITE_TRANSIENT);
-            break;
-        default:
-            sqlite3_bind_null(m_statement, position);
-            break;
-        }
-    }
-
-    // Steps once: true while there is a row; on failure sets error().
-    bool step()
-    {
-        int result = sqlite3_step(m_statement);
-        if (result == SQLITE_ROW)
-            return true;
-        if (result != SQLITE_DONE)
-            m_status = failure(m_database, result);
-        return false;
-    }
-
-    std::int64_t integer(int column) const { return sqlite3_column_int64(m_statement, column); }
-
-    std::string text(int column) const
-    {
-        auto* characters = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-        return characters ? std::string(characters, std::size_t(sqlite3_column_bytes(m_statement, column)))
-                          : std::string();
-    }
-
-    Value value(int column, AttributeType type) const
-    {
-        if (sqlite3_column_type(m_statement, column) == SQLITE_NULL)
-            return {};
-        switch (type) {
-        case AttributeType::String:
-            return text(column);
-        case AttributeType::Boolean:
-            return integer(column) != 0;
-        case AttributeType::Integer:
-            return integer(column);
-        case AttributeType::Date:
-            return foundation::Date { sqlite3_column_double(m_statement, column) };
-        case AttributeType::Blob: {
-            auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_statement, column));
-            auto size = std::size_t(sqlite3_column_bytes(m_statement, column));
-            return bytes ? foundation::Bytes(bytes, bytes + size) : foundation::Bytes();
-        }
-        }
-        return {};
-    }
-
-private:
-    sqlite3* m_database { nullptr };
-    sqlite3_stmt* m_statement { nullptr };
-    StoreStatus m_status;
-};
-
 std::string whereClause(const FetchRequest::Equals* predicate)
 {
     if (!predicate)
@@ -181,7 +58,7 @@ std::string limitClause(std::size_t limit)
     return limit ? " LIMIT " + std::to_string(limit) : std::string();
 }
 
-void bindPredicate(Statement& statement, const FetchRequest::Equals* predicate)
+void bindPredicate(SQLiteStatement& statement, const FetchRequest::Equals* predicate)
 {
     if (predicate && !predicate->value.isNull())
         statement.bind(1, predicate->value);
@@ -208,7 +85,7 @@ StoreResult<std::unique_ptr<PersistentStore>> PersistentStore::open(
         = sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<PersistentStore> store(new PersistentStore(database, path));
     if (result != SQLITE_OK)
-        return { nullptr, describe(database) };
+        return { nullptr, sqliteErrorText(database) };
     return prepare(std::move(store), model);
 }
 
@@ -218,7 +95,7 @@ StoreResult<std::unique_ptr<PersistentStore>> PersistentStore::openInMemory(cons
     int result = sqlite3_open_v2(":memory:", &database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<PersistentStore> store(new PersistentStore(database, {}));
     if (result != SQLITE_OK)
-        return { nullptr, describe(database) };
+        return { nullptr, sqliteErrorText(database) };
     return prepare(std::move(store), model);
 }
 
@@ -248,7 +125,7 @@ StoreStatus PersistentStore::ready()
 
 StoreStatus PersistentStore::checkIntegrity()
 {
-    Statement check(m_database, "PRAGMA quick_check");
+    SQLiteStatement check(m_database, "PRAGMA quick_check");
     if (!check.error().empty())
         return check.status();
     if (!check.step())
@@ -265,7 +142,7 @@ StoreResult<std::vector<std::string>> PersistentStore::tableChanges(const Manage
     for (const auto& entity : model.entities()) {
         std::string table = sqlIdentifier(entity.name());
         std::set<std::string> columns;
-        Statement info(m_database, "PRAGMA table_info(" + table + ")");
+        SQLiteStatement info(m_database, "PRAGMA table_info(" + table + ")");
         while (info.error().empty() && info.step())
             columns.insert(info.text(1));
         if (!info.error().empty())
@@ -316,9 +193,9 @@ StoreStatus PersistentStore::execute(const std::string& sql)
     int result = sqlite3_exec(m_database, sql.c_str(), nullptr, nullptr, &message);
     if (result == SQLITE_OK)
         return {};
-    std::string error = message ? message : describe(m_database);
+    std::string error = message ? message : sqliteErrorText(m_database);
     sqlite3_free(message);
-    return { error, faultOf(result) };
+    return { error, sqliteFault(result) };
 }
 
 StoreResult<std::vector<PersistentStore::Row>> PersistentStore::select(
@@ -331,7 +208,7 @@ StoreResult<std::vector<PersistentStore::Row>> PersistentStore::select(
         sql += ", " + sqlIdentifier(attribute.name);
     sql += " FROM " + sqlIdentifier(entity.name()) + whereClause(predicate) + " ORDER BY "
         + sqlIdentifier(EntityDescription::kIdentifierColumn) + limitClause(limit);
-    Statement statement(m_database, sql);
+    SQLiteStatement statement(m_database, sql);
     if (!statement.error().empty())
         return { {}, statement.error(), statement.fault() };
     bindPredicate(statement, predicate);
@@ -353,7 +230,7 @@ StoreResult<std::size_t> PersistentStore::count(
 {
     if (auto status = ready(); !status.ok())
         return { 0, status.error, status.fault };
-    Statement statement(
+    SQLiteStatement statement(
         m_database, "SELECT COUNT(*) FROM " + sqlIdentifier(entity.name()) + whereClause(predicate));
     if (!statement.error().empty())
         return { 0, statement.error(), statement.fault() };
@@ -393,7 +270,7 @@ StoreResult<std::int64_t> PersistentStore::insert(const EntityDescription& entit
     }
     std::string sql = "INSERT INTO " + sqlIdentifier(entity.name())
         + (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + placeholders + ")");
-    Statement statement(m_database, sql);
+    SQLiteStatement statement(m_database, sql);
     if (!statement.error().empty())
         return { 0, statement.error(), statement.fault() };
     for (std::size_t index = 0; index < values.size(); ++index)
@@ -413,7 +290,7 @@ StoreStatus PersistentStore::update(
     for (std::size_t index = 0; index < entity.attributes().size(); ++index)
         assignments += (index ? ", " : "") + sqlIdentifier(entity.attributes()[index].name) + " = ?"
             + std::to_string(index + 1);
-    Statement statement(m_database,
+    SQLiteStatement statement(m_database,
         "UPDATE " + sqlIdentifier(entity.name()) + " SET " + assignments + " WHERE "
             + sqlIdentifier(EntityDescription::kIdentifierColumn) + " = ?"
             + std::to_string(values.size() + 1));
@@ -428,7 +305,7 @@ StoreStatus PersistentStore::update(
 
 StoreStatus PersistentStore::remove(const EntityDescription& entity, std::int64_t identifier)
 {
-    Statement statement(m_database,
+    SQLiteStatement statement(m_database,
         "DELETE FROM " + sqlIdentifier(entity.name()) + " WHERE "
             + sqlIdentifier(EntityDescription::kIdentifierColumn) + " = ?1");
     if (!statement.error().empty())

@@ -2,15 +2,16 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
+#include "testing/backend/BackendStateInternal.h"
 #include "testing/backend/CompanyRegister.h"
 #include "testing/backend/Text.h"
 
-#include <algorithm>
 #include <chrono>
 #include <vector>
 
 namespace testing {
 
+using namespace routes;
 using platform::foundation::Array;
 using platform::foundation::ArrayRef;
 using platform::foundation::Date;
@@ -21,7 +22,6 @@ using platform::foundation::Value;
 namespace {
 
 constexpr std::int64_t kTokenLifetimeSeconds { 1209600 };
-constexpr std::string_view kWherePrefix { "filter[where][" };
 
 Date systemNow()
 {
@@ -29,86 +29,9 @@ Date systemNow()
     return Date { std::chrono::duration<double>(since).count() };
 }
 
-BackendReply unauthorized()
-{
-    return BackendReply::error(401, "Unauthorized", "Authorization Required");
-}
-
-BackendReply notFound(std::string_view what)
-{
-    return BackendReply::error(404, "NotFoundError", std::string("Unknown ") + std::string(what));
-}
-
-// What the client reads as "already exists": 422 is kept for that alone.
-BackendReply alreadyExists(std::string_view message)
-{
-    return BackendReply::error(422, "ValidationError", message);
-}
-
-BackendReply badRequest(std::string_view message)
-{
-    return BackendReply::error(400, "BadRequestError", message);
-}
-
-BackendReply notAnObject()
-{
-    return badRequest("A JSON object is required");
-}
-
-// The string under `key`, or nullopt when it is absent, empty or not a string.
-std::optional<std::string> nonEmptyString(const Dictionary& record, std::string_view key)
-{
-    auto value = record.get(key);
-    auto text = value.string();
-    return text && !text->empty() ? std::optional(*text) : std::nullopt;
-}
-
-// A deep copy of `body` without `dropped` keys, or null when the body is not a JSON object.
-DictionaryRef recordFrom(const Value& body, const std::vector<std::string_view>& dropped)
-{
-    auto source = body.dictionary();
-    if (!source)
-        return nullptr;
-    auto record = source->deepCopy();
-    for (auto key : dropped)
-        record->remove(key);
-    return record;
-}
-
-void merge(Dictionary& target, const Dictionary& changes, const std::vector<std::string_view>& kept)
-{
-    for (const auto& [key, value] : changes.entries()) {
-        if (std::find(kept.begin(), kept.end(), key) == kept.end())
-            target.set(key, value.deepCopy());
-    }
-}
-
 // Keys that name relations of a business, never stored as its own fields.
 const std::vector<std::string_view> kBusinessRelations { "id", "invoices", "vat-registration",
     "bank-account" };
-
-// Does a stored value match a query value? Booleans match 1/0 and true/false.
-bool matches(const Value& stored, std::string_view wanted)
-{
-    if (auto flag = stored.boolean())
-        return *flag ? (wanted == "1" || wanted == "true") : (wanted == "0" || wanted == "false");
-    if (stored.isNull())
-        return wanted == "null";
-    if (stored.string() || stored.integer() || stored.number())
-        return stored.stringValue() == wanted;
-    return false;
-}
-
-bool validFolders(const Value& folders)
-{
-    auto entries = folders.array();
-    if (!entries)
-        return false;
-    return std::all_of(entries->begin(), entries->end(), [](const Value& entry) {
-        auto record = entry.dictionary();
-        return record && record->get("name").string();
-    });
-}
 
 }
 
@@ -254,17 +177,6 @@ BackendReply BackendState::withBusiness(const Path& path, const std::function<Ba
     return route(m_businesses.at(*freelancer.businessId));
 }
 
-BackendReply BackendState::withInvoice(const Path& path, const std::function<BackendReply(Invoice&)>& route)
-{
-    return withBusiness(path, [&](Business& business) {
-        auto it = path.resourceId ? m_invoices.find(*path.resourceId) : m_invoices.end();
-        if (it == m_invoices.end() || it->second.businessId != business.record->get("id").integerValue()
-            || it->second.record->get("is_deleted").boolValue())
-            return notFound("invoice");
-        return route(it->second);
-    });
-}
-
 BackendReply BackendState::createBusiness(const Path& path, const Value& body)
 {
     std::lock_guard lock(m_mutex);
@@ -350,88 +262,6 @@ BackendReply BackendState::updateChild(Child child, const Path& path, const Valu
     });
 }
 
-BackendReply BackendState::createInvoice(const Path& path, const Value& body)
-{
-    return withBusiness(path, [&](Business& business) {
-        auto record = recordFrom(body, { "id", "sent", "folders", "is_deleted" });
-        if (!record)
-            return notAnObject();
-        auto businessId = business.record->get("id").integerValue();
-        if (auto reference = nonEmptyString(*record, "reference")) {
-            for (const auto& [id, invoice] : m_invoices) {
-                if (invoice.businessId == businessId && !invoice.record->get("is_deleted").boolValue()
-                    && invoice.record->get("reference") == Value(*reference))
-                    return alreadyExists("An invoice with this reference already exists");
-            }
-        }
-        auto id = nextId();
-        auto sent = nowText();
-        record->set("id", id);
-        record->set("sent", sent);
-        record->set("folders", Array::make({ Dictionary::make({ { "name", "todo" }, { "date", sent } }) }));
-        record->set("is_deleted", false);
-        m_invoices.emplace(id, Invoice { businessId, record });
-        return BackendReply::ok(record->deepCopy());
-    });
-}
-
-BackendReply BackendState::invoices(const Path& path, const Query& query)
-{
-    return withBusiness(path, [&](Business& business) {
-        auto businessId = business.record->get("id").integerValue();
-        auto list = Array::make();
-        for (auto it = m_invoices.rbegin(); it != m_invoices.rend(); ++it) {
-            if (it->second.businessId != businessId)
-                continue;
-            const auto& record = *it->second.record;
-            bool wanted = std::all_of(query.begin(), query.end(), [&](const auto& parameter) {
-                const auto& [name, value] = parameter;
-                if (!name.starts_with(kWherePrefix) || !name.ends_with("]"))
-                    return true;
-                auto key = std::string_view(name).substr(kWherePrefix.size());
-                key.remove_suffix(1);
-                return matches(record.get(key), value);
-            });
-            if (wanted)
-                list->append(record.deepCopy());
-        }
-        return BackendReply::ok(list);
-    });
-}
-
-BackendReply BackendState::invoice(const Path& path)
-{
-    return withInvoice(path, [](Invoice& invoice) { return BackendReply::ok(invoice.record->deepCopy()); });
-}
-
-BackendReply BackendState::updateInvoice(const Path& path, const Value& body)
-{
-    return withInvoice(path, [&](Invoice& invoice) {
-        auto changes = recordFrom(body, { "id", "is_deleted" });
-        if (!changes)
-            return notAnObject();
-        if (changes->contains("folders") && !validFolders(changes->get("folders")))
-            return badRequest("folders must be a list of entries with a name");
-        if (auto folders = changes->get("folders").array()) {
-            auto date = nowText();
-            for (const auto& entry : *folders) {
-                if (auto folder = entry.dictionary(); !folder->contains("date"))
-                    folder->set("date", date);
-            }
-        }
-        merge(*invoice.record, *changes, {});
-        return BackendReply::ok(invoice.record->deepCopy());
-    });
-}
-
-BackendReply BackendState::deleteInvoice(const Path& path)
-{
-    return withInvoice(path, [](Invoice& invoice) {
-        invoice.record->set("is_deleted", true);
-        return BackendReply::ok(Dictionary::make({ { "count", 1 } }));
-    });
-}
-
 BackendReply BackendState::searchCompanies(std::string_view term) const
 {
     std::lock_guard lock(m_mutex);
@@ -480,16 +310,6 @@ void BackendState::setConfiguration(const Value& document)
     m_configuration = document.deepCopy();
 }
 
-bool BackendState::setInvoiceSent(std::int64_t invoiceId, Date date)
-{
-    std::lock_guard lock(m_mutex);
-    auto it = m_invoices.find(invoiceId);
-    if (it == m_invoices.end())
-        return false;
-    it->second.record->set("sent", dateText(date));
-    return true;
-}
-
 ArrayRef BackendState::freelancers() const
 {
     std::lock_guard lock(m_mutex);
@@ -512,18 +332,6 @@ ArrayRef BackendState::businesses() const
             record->set("vat-registration", business.vatRegistration->deepCopy());
         if (business.bankAccount)
             record->set("bank-account", business.bankAccount->deepCopy());
-        list->append(record);
-    }
-    return list;
-}
-
-ArrayRef BackendState::invoices() const
-{
-    std::lock_guard lock(m_mutex);
-    auto list = Array::make();
-    for (auto it = m_invoices.rbegin(); it != m_invoices.rend(); ++it) {
-        auto record = it->second.record->deepCopy();
-        record->set("businessId", it->second.businessId);
         list->append(record);
     }
     return list;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dictionary.h"
 #include "testing/server/RawBodies.h"
+#include "testing/server/RoutePattern.h"
 
 #include <httplib.h>
 
@@ -12,7 +13,6 @@
 #include <stdexcept>
 #include <sys/socket.h>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -28,71 +28,6 @@ namespace {
 constexpr std::size_t kServerThreads = 32;
 constexpr time_t kKeepAliveSeconds = 2;
 constexpr std::size_t kRequestsPerConnection = 100000;
-
-struct Pattern {
-    std::string method;
-    std::vector<std::string> segments;
-    bool trailingWildcard { false };
-};
-
-std::vector<std::string> segmentsOf(std::string_view path)
-{
-    std::vector<std::string> segments;
-    std::size_t start = path.starts_with("/") ? 1 : 0;
-    while (start <= path.size()) {
-        auto slash = path.find('/', start);
-        auto end = slash == std::string_view::npos ? path.size() : slash;
-        segments.emplace_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return segments;
-}
-
-Pattern patternOf(std::string_view method, std::string_view text)
-{
-    Pattern pattern { std::string(method), segmentsOf(text) };
-    if (!pattern.segments.empty() && pattern.segments.back() == "*") {
-        pattern.segments.pop_back();
-        pattern.trailingWildcard = true;
-    }
-    return pattern;
-}
-
-bool matches(const Pattern& pattern, const std::string& method, const std::vector<std::string>& segments,
-    std::map<std::string, std::string, std::less<>>& parameters)
-{
-    if (pattern.method != "*" && pattern.method != method && !(pattern.method == "GET" && method == "HEAD"))
-        return false;
-    if (pattern.trailingWildcard ? segments.size() < pattern.segments.size()
-                                 : segments.size() != pattern.segments.size())
-        return false;
-    std::map<std::string, std::string, std::less<>> found;
-    for (std::size_t index = 0; index < pattern.segments.size(); ++index) {
-        const auto& expected = pattern.segments[index];
-        if (expected.starts_with(":"))
-            found[expected.substr(1)] = segments[index];
-        else if (expected != segments[index])
-            return false;
-    }
-    parameters = std::move(found);
-    return true;
-}
-
-// Literal segments beat ":name" segments, position by position; then a
-// pattern without a trailing "*" beats one with it; then a longer one
-// beats a shorter one.
-bool moreSpecific(const Pattern& candidate, const Pattern& other)
-{
-    auto rank = [](const std::string& segment) { return segment.starts_with(":") ? 1 : 2; };
-    auto shared = std::min(candidate.segments.size(), other.segments.size());
-    for (std::size_t index = 0; index < shared; ++index) {
-        if (rank(candidate.segments[index]) != rank(other.segments[index]))
-            return rank(candidate.segments[index]) > rank(other.segments[index]);
-    }
-    if (candidate.trailingWildcard != other.trailingWildcard)
-        return !candidate.trailingWildcard;
-    return candidate.segments.size() > other.segments.size();
-}
 
 int hexValue(char c)
 {
@@ -187,11 +122,11 @@ void shutDownConnections(int localPort, std::optional<int> peerPort)
 
 struct LoopbackServer::State {
     struct Route {
-        Pattern pattern;
+        RoutePattern pattern;
         Handler handler;
     };
     struct Script {
-        Pattern pattern;
+        RoutePattern pattern;
         ServerResponse response;
         std::optional<std::size_t> remaining;
     };
@@ -290,7 +225,7 @@ void LoopbackServer::State::handle(const httplib::Request& request, httplib::Res
 
 ServerResponse LoopbackServer::State::answer(ServerRequest& request)
 {
-    auto segments = segmentsOf(request.path);
+    auto segments = RoutePattern::segmentsOf(request.path);
     Handler handler;
     std::optional<ServerResponse> scripted;
     {
@@ -301,7 +236,7 @@ ServerResponse LoopbackServer::State::answer(ServerRequest& request)
                 next.pop_front();
         }
         for (auto script = scripts.rbegin(); !scripted && script != scripts.rend(); ++script) {
-            if (matches(script->pattern, request.method, segments, request.parameters)) {
+            if (script->pattern.matches(request.method, segments, request.parameters)) {
                 scripted = script->response;
                 if (script->remaining && --*script->remaining == 0)
                     scripts.erase(std::next(script).base());
@@ -310,8 +245,8 @@ ServerResponse LoopbackServer::State::answer(ServerRequest& request)
         const Route* chosen = nullptr;
         for (auto route = routes.rbegin(); !scripted && route != routes.rend(); ++route) {
             std::map<std::string, std::string, std::less<>> parameters;
-            if (matches(route->pattern, request.method, segments, parameters)
-                && (!chosen || moreSpecific(route->pattern, chosen->pattern))) {
+            if (route->pattern.matches(request.method, segments, parameters)
+                && (!chosen || route->pattern.isMoreSpecificThan(chosen->pattern))) {
                 chosen = &*route;
                 request.parameters = std::move(parameters);
             }
@@ -369,7 +304,7 @@ std::string LoopbackServer::url(std::string_view path) const
 void LoopbackServer::route(std::string_view method, std::string_view pattern, Handler handler)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->routes.push_back({ patternOf(method, pattern), std::move(handler) });
+    m_state->routes.push_back({ RoutePattern::parse(method, pattern), std::move(handler) });
 }
 
 void LoopbackServer::script(std::string_view method, std::string_view pattern, ServerResponse response,
@@ -378,7 +313,7 @@ void LoopbackServer::script(std::string_view method, std::string_view pattern, S
     if (times == std::size_t { 0 })
         return;
     std::lock_guard lock(m_state->mutex);
-    m_state->scripts.push_back({ patternOf(method, pattern), std::move(response), times });
+    m_state->scripts.push_back({ RoutePattern::parse(method, pattern), std::move(response), times });
 }
 
 void LoopbackServer::scriptNext(ServerResponse response, std::size_t count)
