@@ -2,12 +2,14 @@
 
 #include "platform/foundation/IcuText.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
 
 namespace platform::foundation {
 
@@ -52,6 +54,21 @@ bool isValidUtf8(std::string_view text)
 std::size_t utf16Length(std::string_view text)
 {
     return static_cast<std::size_t>(icutext::fromUtf8(text).length());
+}
+
+std::size_t lastCharacterUtf16Length(std::string_view text)
+{
+    icu::UnicodeString unicodeText = icutext::fromUtf8(text);
+    int32_t end = unicodeText.length();
+    if (end == 0)
+        return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status))
+        return static_cast<std::size_t>(end - unicodeText.moveIndex32(end, -1));
+    characters->setText(unicodeText);
+    return static_cast<std::size_t>(end - characters->preceding(end));
 }
 
 std::optional<std::string> utf16Substring(std::string_view text, Utf16Range range)

@@ -29,6 +29,11 @@ std::size_t utf8CharacterLength(std::string_view text, std::size_t offset);
 /// sequence counts as one replacement character.
 std::size_t utf16Length(std::string_view text);
 
+/// The length in UTF-16 code units of the last character of `text`, a character being what a reader sees as
+/// one (a grapheme cluster): a letter with its combining accents, a flag, an emoji with its skin tone or a
+/// family joined by zero-width joiners; 0 for an empty text.
+std::size_t lastCharacterUtf16Length(std::string_view text);
+
 /// The part of `text` in `range`, or nullopt when the range runs past the
 /// end or splits a character written with two UTF-16 units.
 std::optional<std::string> utf16Substring(std::string_view text, Utf16Range range);

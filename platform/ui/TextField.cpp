@@ -6,19 +6,6 @@
 
 namespace platform::ui {
 
-namespace {
-
-// The byte offset where the last code point of the text starts.
-std::size_t lastCodePointStart(const std::string& text)
-{
-    std::size_t start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-        --start;
-    return start;
-}
-
-}
-
 TextField::TextField(Rect frame)
     : Control(frame)
 {
@@ -152,8 +139,7 @@ bool TextField::deleteBackward()
 {
     if (!m_editing || m_text.empty())
         return false;
-    std::size_t start = lastCodePointStart(m_text);
-    std::size_t units = foundation::utf16Length(std::string_view(m_text).substr(start));
+    std::size_t units = foundation::lastCharacterUtf16Length(m_text);
     std::size_t length = foundation::utf16Length(m_text);
     return pressKey({ length - units, units }, "");
 }

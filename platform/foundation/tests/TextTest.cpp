@@ -7,6 +7,7 @@
 #include <string>
 
 using platform::foundation::isValidUtf8;
+using platform::foundation::lastCharacterUtf16Length;
 using platform::foundation::replacingUtf16Range;
 using platform::foundation::stringWithFormat;
 using platform::foundation::uppercased;
@@ -55,6 +56,25 @@ TEST(Text, Utf8CharactersAreMeasuredByTheirLeadByteWithinTheText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(utf8CharacterLength(c.text, c.offset), c.length) << c.text << " at " << c.offset;
+}
+
+TEST(Text, TheLastCharacterIsWhatAReaderSeesAsOne)
+{
+    struct Case {
+        const char* text;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        { "", 0 }, { "ab", 1 }, { "Caf\u00e9", 1 }, // é precomposed
+        { "Cafe\u0301", 2 }, // e with a combining acute accent
+        { "a\U0001F600", 2 }, // 😀
+        { "a\U0001F1EC\U0001F1E7", 4 }, // the British flag
+        { "a\U0001F44D\U0001F3FD", 4 }, // thumbs up with a skin tone
+        { "a\U0001F468\u200D\U0001F469\u200D\U0001F467", 8 }, // a family joined by zero-width joiners
+        { "ab\xFF", 1 }, // a stray byte, read as one replacement character
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lastCharacterUtf16Length(c.text), c.length) << c.text;
 }
 
 TEST(Text, ReplacingARangeGivesTheProposedTextOfATextField)
