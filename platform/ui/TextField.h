@@ -173,8 +173,8 @@ public:
     /// its own way, which then sends its own events). False when nothing changed or the field is not editing.
     bool insertText(const std::string& text) override;
     /// Deletes the last character as a reader sees it (a flag, or a letter with its combining accent, goes
-    /// whole) as a key press, taken as insertText() says. False when there is nothing to
-    /// delete, the delegate refuses without changing the text, or the field is not editing.
+    /// whole) as a key press, taken as insertText() says. False when there is nothing to delete, the
+    /// delegate refuses without changing the text, or the field is not editing.
     bool deleteBackward() override;
     /// Presses Return: when the delegate's shouldReturn agrees, sends editing-did-end-on-exit; a field with
     /// actions for that event then ends editing, as the platform does.
