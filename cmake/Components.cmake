@@ -29,10 +29,18 @@ endfunction()
 # zorvik_add_tests(<name> LIBRARIES <libs...>): one GoogleTest binary per
 # component with one main (testing/TestMain.cpp, which pins the time zone and
 # locale); every test runs as its own CTest test.
+#
+# Under the sanitizers the tests' own code is not optimised: optimising
+# instrumented code is most of what compiling a test file costs (about half of
+# a cold build on two cores), and the tests run the same; the code under test
+# keeps the optimisation the sanitizer build gives it.
 function(zorvik_add_tests name)
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zorvik_test_main)
+  if(ZORVIK_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
