@@ -32,15 +32,16 @@ endfunction()
 #
 # Under the sanitizers the tests' own code is not optimised: optimising
 # instrumented code is most of what compiling a test file costs (about half of
-# a cold build on two cores), and the tests run the same; the code under test
-# keeps the optimisation the sanitizer build gives it.
+# a cold build), and the tests run the same; the code under test keeps the
+# optimisation the sanitizer build gives it. The tests keep full debugging
+# information: gdb, the crash tests' oracle, names their functions from it.
 function(zorvik_add_tests name)
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zorvik_test_main)
   if(ZORVIK_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
+    target_compile_options(${name} PRIVATE -O0 -g)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
