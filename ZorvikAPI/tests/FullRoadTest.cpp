@@ -1,29 +1,24 @@
 #include "ZorvikAPI/filters/DoneFilter.h"
-#include "ZorvikAPI/filters/LateFilter.h"
 #include "ZorvikAPI/filters/TodoFilter.h"
 #include "ZorvikAPI/models/BankAccount.h"
 #include "ZorvikAPI/models/Business.h"
-#include "ZorvikAPI/models/Contact.h"
 #include "ZorvikAPI/models/Freelancer.h"
 #include "ZorvikAPI/models/Invoice.h"
 #include "ZorvikAPI/models/LineItem.h"
 #include "ZorvikAPI/models/VATRegistration.h"
 #include "ZorvikAPI/repositories/CompaniesHouse.h"
 #include "ZorvikAPI/repositories/Repositories.h"
+#include "ZorvikAPI/tests/FullRoadFixture.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MainQueue.h"
-#include "testing/backend/BackendFixture.h"
-#include "testing/backend/ChangeRecorder.h"
 #include "testing/backend/OutcomeLog.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,28 +28,9 @@ namespace {
 
 using platform::foundation::Array;
 using platform::foundation::ArrayRef;
-using platform::foundation::DictionaryRef;
 using platform::foundation::Value;
-using ::testing::ChangeRecorder;
 using ::testing::OutcomeLog;
 using ::testing::settle;
-
-using Events = std::vector<std::string>;
-using Ids = std::vector<std::int64_t>;
-
-constexpr double kDay = 86400;
-constexpr std::string_view kEmail = "ada@example.com";
-
-/// The identifiers of `invoices`, in list order.
-Ids idsOf(const ArrayRef& invoices)
-{
-    Ids ids;
-    if (invoices) {
-        for (auto& invoice : *invoices)
-            ids.push_back(invoice.dictionary()->get("id").integerValue());
-    }
-    return ids;
-}
 
 /// A line item of `quantity` at `unitPrice` pence and `tax` percent.
 LineItem lineItem(std::string_view description, std::int64_t quantity, std::int64_t unitPrice, double tax)
@@ -83,84 +59,6 @@ std::string routeOf(const std::string& path)
     }
     return route;
 }
-
-class FullRoadTest : public ::testing::BackendFixture {
-protected:
-    /// Runs one call on `business`: `start` hands the log's blocks to it. The log holds what the observers
-    /// of the business's "invoices" heard and the outcome, in the order they came.
-    OutcomeLog step(const Business& business, const std::function<void(OutcomeLog& log)>& start)
-    {
-        OutcomeLog log;
-        auto recorder = std::make_shared<ChangeRecorder>(log.outcomes);
-        business.record()->addObserver(recorder, "invoices");
-        start(log);
-        settle(log);
-        business.record()->removeObserver(recorder.get(), "invoices");
-        return log;
-    }
-
-    /// The business's invoice calls, each run as one step.
-    OutcomeLog readInvoices(const Business& business)
-    {
-        return step(business,
-            [&](OutcomeLog& log) { business.invoices(log.list(), log.note("notFound"), log.failure()); });
-    }
-
-    OutcomeLog send(const Business& business, const Invoice& invoice)
-    {
-        return step(business, [&](OutcomeLog& log) {
-            business.sendInvoice(invoice, log.typed<Invoice>(), log.note("exists"), log.failure());
-        });
-    }
-
-    OutcomeLog move(const Business& business, const Invoice& invoice, std::string_view folder)
-    {
-        return step(business, [&](OutcomeLog& log) {
-            business.moveInvoice(invoice, folder, log.note("ok"), log.note("notFound"), log.failure());
-        });
-    }
-
-    OutcomeLog remove(const Business& business, const Invoice& invoice)
-    {
-        return step(business, [&](OutcomeLog& log) {
-            business.deleteInvoice(invoice, log.note("ok"), log.note("notFound"), log.failure());
-        });
-    }
-
-    /// A new invoice from `business` to a client of it.
-    static Invoice invoiceFrom(const Business& business, std::string description, std::string reference,
-        std::optional<std::int64_t> net, std::optional<std::int64_t> gross)
-    {
-        return Invoice::invoiceWithDescription(std::move(description), std::move(reference), net, gross, 30,
-            Contact::withEmail(std::string(kEmail), business),
-            Contact::withEmail("accounts@amberly.example", Business::withName("Amberly Joinery Ltd")));
-    }
-
-    /// The invoice `id` as the back-end stores it, or null.
-    DictionaryRef storedInvoice(std::int64_t id)
-    {
-        auto invoices = backend().invoices();
-        for (auto& invoice : *invoices) {
-            if (invoice.dictionary()->get("id").integerValue() == id)
-                return invoice.dictionary();
-        }
-        return nullptr;
-    }
-
-    /// A signed-up freelancer with a business and three invoices sent: their ids, newest first.
-    Ids businessWithThreeInvoices(std::optional<Business>& business)
-    {
-        Freelancer ada = signUp(kEmail);
-        business = createBusiness(ada, Business::withName("Ada Lovelace Design"));
-        if (!business)
-            return {};
-        EXPECT_EQ(readInvoices(*business).outcomes, (Events { "setting", "ok" }));
-        for (auto reference : { "INV-001", "INV-002", "INV-003" })
-            EXPECT_EQ(send(*business, invoiceFrom(*business, "Work", reference, 100, 120)).outcomes,
-                (Events { "insertion 0", "ok" }));
-        return idsOf(business->invoices());
-    }
-};
 
 TEST_F(FullRoadTest, AFreelancerSetsUpTheirBusinessAndKeepsTheirInvoicesOnTheBackEnd)
 {
@@ -358,134 +256,6 @@ TEST_F(FullRoadTest, AFreelancerSetsUpTheirBusinessAndKeepsTheirInvoicesOnTheBac
             "PUT /api/freelancers/:id/business/:id/invoices/:id",
             "DELETE /api/freelancers/:id/business/:id/invoices/:id",
         }));
-}
-
-TEST_F(FullRoadTest, AWrongPinIsRefusedAndSigningOutDropsTheToken)
-{
-    // A wrong PIN before any log-in: bad credentials, and still no token.
-    ASSERT_EQ(createAccount(kEmail, "1234"), "ok");
-    Freelancer ada = freelancer(kEmail);
-    EXPECT_EQ(logIn(ada, "9999"), "failed");
-    EXPECT_EQ(token(), "");
-    EXPECT_FALSE(Freelancer::loggedInFreelancer());
-    EXPECT_FALSE(ada.record()->contains("id"));
-
-    ASSERT_EQ(logIn(ada, "1234"), "ok");
-    const std::string signedInToken = token();
-    ASSERT_FALSE(signedInToken.empty());
-
-    // A wrong PIN, or an unknown address, while signed in: refused, and the session stays as it was.
-    struct Attempt {
-        std::string_view email;
-        std::string_view pin;
-    };
-    for (auto attempt : { Attempt { kEmail, "0000" }, Attempt { "bea@example.com", "1234" } }) {
-        SCOPED_TRACE(std::string(attempt.email) + " " + std::string(attempt.pin));
-        Freelancer other = freelancer(attempt.email);
-        EXPECT_EQ(logIn(other, attempt.pin), "failed");
-        EXPECT_EQ(backend().lastRequest()->path, "/api/freelancers/login");
-        EXPECT_FALSE(other.record()->contains("id"));
-        EXPECT_EQ(Freelancer::loggedInFreelancer()->record(), ada.record());
-        EXPECT_EQ(token(), signedInToken);
-    }
-    ASSERT_TRUE(createBusiness(ada, Business::withName("Ada Ltd")));
-
-    // Signing out: no token and no signed-in freelancer, so the back-end refuses the next call.
-    Freelancer::logOut();
-    EXPECT_EQ(token(), "");
-    EXPECT_FALSE(Freelancer::loggedInFreelancer());
-    OutcomeLog refused;
-    ada.business(refused.typed<Business>(), refused.note("notFound"), refused.failure());
-    settle(refused);
-    EXPECT_EQ(refused.only(), "error");
-    EXPECT_EQ(refused.error.statusCode(), 401);
-    auto request = backend().lastRequest();
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->path, "/api/freelancers/" + ada.identifier().stringValue() + "/business");
-    EXPECT_EQ(request->header("Authorization"), std::nullopt);
-
-    // Logging in again opens the way with a new token.
-    ASSERT_EQ(logIn(ada, "1234"), "ok");
-    EXPECT_NE(token(), signedInToken);
-    OutcomeLog again;
-    ada.business(again.typed<Business>(), again.note("notFound"), again.failure());
-    settle(again);
-    EXPECT_EQ(again.only(), "ok");
-    EXPECT_EQ(ada.business()->name(), "Ada Ltd");
-}
-
-TEST_F(FullRoadTest, TheLateFilterPicksAnInvoiceSentThirtyOneDaysBack)
-{
-    std::optional<Business> business;
-    Ids ids = businessWithThreeInvoices(business);
-    ASSERT_EQ(ids.size(), 3u);
-    LateFilter late;
-    EXPECT_TRUE(late.filterInvoices(business->invoices())->empty());
-
-    auto now = platform::foundation::now();
-    ASSERT_TRUE(backend().setInvoiceSent(ids[2], now.addingSeconds(-31 * kDay)));
-    ASSERT_TRUE(backend().setInvoiceSent(ids[1], now.addingSeconds(-29 * kDay)));
-    EXPECT_EQ(readInvoices(*business).outcomes, (Events { "setting", "ok" }));
-    EXPECT_EQ(idsOf(late.filterInvoices(business->invoices())), Ids { ids[2] });
-
-    // Two days on, the invoice sent 29 days back is late too.
-    platform::foundation::mainQueue().advance(2 * kDay);
-    EXPECT_EQ(idsOf(late.filterInvoices(business->invoices())), (Ids { ids[1], ids[2] }));
-
-    // Done is never late.
-    Invoice oldest(business->invoices()->at(2).dictionary());
-    EXPECT_EQ(move(*business, oldest, "done").outcomes, Events { "ok" });
-    EXPECT_EQ(idsOf(late.filterInvoices(business->invoices())), Ids { ids[1] });
-}
-
-TEST_F(FullRoadTest, CompanySearchTurnsTheRegisterHitsIntoBusinesses)
-{
-    using Fields = std::vector<std::string>;
-    auto fieldsOf = [](const Business& hit) {
-        return Fields { hit.name().value_or("(none)"), hit.registrationNumber().value_or("(none)"),
-            hit.addressLine1().value_or("(none)"), hit.addressLine2().value_or("(none)"),
-            hit.town().value_or("(none)"), hit.county().value_or("(none)"), hit.postCode().value_or("(none)"),
-            hit.country().value_or("(none)") };
-    };
-    struct Case {
-        std::string term;
-        std::vector<Fields> hits;
-    };
-    const std::vector<Case> cases {
-        { "amberly",
-            { { "Amberly Joinery Ltd", "07431982", "Unit 4 Sawmill Yard", "Hatch Lane", "Tewkesbury",
-                  "Gloucestershire", "GL20 5QX", "England" },
-                // The register knows no line 2.
-                { "Amberly Print & Design Ltd", "09218374", "12 Fountain Street", "", "Leeds",
-                    "West Yorkshire", "LS1 4TY", "England" } } },
-        // No county, found by its number.
-        { "SC412987",
-            { { "Calderbrook Consulting Ltd", "SC412987", "45 Thistle Street", "Second Floor", "Edinburgh",
-                "", "EH2 1DY", "Scotland" } } },
-        // Neither.
-        { "larchmont tiling",
-            { { "Larchmont Tiling Ltd", "08345671", "9 Ashgrove Terrace", "", "Swansea", "", "SA1 6HF",
-                "Wales" } } },
-        { "no such company", {} },
-    };
-    auto companies = Repositories::sharedInstance().companiesHouse();
-    ASSERT_TRUE(companies);
-    for (auto& testCase : cases) {
-        SCOPED_TRACE(testCase.term);
-        OutcomeLog log;
-        companies->searchWithTerm(testCase.term, log.list("results"), log.failure());
-        settle(log);
-        ASSERT_EQ(log.only(), "results");
-        EXPECT_EQ(backend().lastRequest()->queryValue("search_term"), testCase.term);
-        std::vector<Fields> hits;
-        for (auto& hit : *log.answer.array()) {
-            Business business(hit.dictionary());
-            EXPECT_TRUE(CompaniesHouse::isBusinessRegisteredWithCompaniesHouse(business));
-            EXPECT_EQ(business.repository(), nullptr);
-            hits.push_back(fieldsOf(business));
-        }
-        EXPECT_EQ(hits, testCase.hits);
-    }
 }
 
 }

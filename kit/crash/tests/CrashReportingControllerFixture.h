@@ -2,6 +2,7 @@
 
 #include "kit/crash/EMBCrashReportingController.h"
 #include "kit/crash/EMBFileManager.h"
+#include "platform/foundation/Dictionary.h"
 #include "testing/ScopedEnvironment.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/backend/Backend.h"
@@ -94,6 +95,8 @@ protected:
     std::size_t uploadsReceived() const;
     /// The entries of one of the report directories.
     static std::vector<std::string> entries(const std::string& directory);
+    /// What entries() answers for an empty directory.
+    static inline const std::vector<std::string> kNoEntries;
     /// The internal keys of this launch's report, once the logging queue has written them.
     std::map<std::string, std::string> internalKeys() const;
     /// Whether a logged line holds `part`.
@@ -117,6 +120,15 @@ private:
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };
+
+/// The settings document with one feature switched.
+inline platform::foundation::DictionaryRef withFeature(
+    const platform::foundation::DictionaryRef& settings, const std::string& feature, bool on)
+{
+    auto copy = settings->deepCopy();
+    copy->get("features").dictionary()->set(feature, on);
+    return copy;
+}
 
 /// Writes the Info.plist of the app "com.zorvik.Zorvik" into `bundle`.
 void writeAppBundle(const std::filesystem::path& bundle);

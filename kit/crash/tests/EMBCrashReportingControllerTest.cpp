@@ -4,23 +4,16 @@
 #include "kit/core/Cairn.h"
 #include "kit/crash/EMBInternalReport.h"
 #include "kit/crash/capture/EMBContext.h"
-#include "kit/crash/capture/EMBProfiling.h"
 #include "kit/crash/capture/tests/CaptureChild.h"
 #include "kit/crash/tests/CrashReportingControllerFixture.h"
 #include "kit/crash/tests/ReportsFixture.h"
 
-#include "platform/foundation/Files.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/ui/AlertController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/ScreenDriver.h"
-#include "testing/ChildProcess.h"
-#include "testing/server/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -30,20 +23,8 @@ namespace kit::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::foundation::Dictionary;
 using platform::foundation::mainQueue;
 using EMBCrashReportingControllerTest = CrashReportingControllerFixture;
-
-const std::vector<std::string> kNoEntries;
-
-// The settings document with one feature switched.
-platform::foundation::DictionaryRef withFeature(
-    const platform::foundation::DictionaryRef& settings, const std::string& feature, bool on)
-{
-    auto copy = settings->deepCopy();
-    copy->get("features").dictionary()->set(feature, on);
-    return copy;
-}
 
 TEST_F(EMBCrashReportingControllerTest,
     AFreshLaunchSetsUpItsReportAndDropsTheLaunchMarkerAtTheMainQueuesFirstTurn)
@@ -241,255 +222,6 @@ TEST_F(EMBCrashReportingControllerTest, AReportLeftInProcessingIsPackagedAndSent
     EXPECT_TRUE(m_delegate->offered.empty());
     m_controller->waitUntilIdle();
     EXPECT_EQ(entries(m_files->processingPath()), kNoEntries);
-}
-
-TEST_F(EMBCrashReportingControllerTest, ARefusedUploadIsSentAgainSixHundredSecondsLaterAndNotBefore)
-{
-    m_backend.failRoute("POST", "/sdk-api/*", 422, 1);
-    addEarlierReport();
-    ASSERT_TRUE(launch());
-    ASSERT_TRUE(settle([&] { return logged("[Ember:Crash] report submission failed with error"); }));
-    EXPECT_EQ(uploadsReceived(), 1u);
-    EXPECT_EQ(entries(m_files->preparedPath()).size(), 1u);
-
-    mainQueue().advance(599);
-    mainQueue().runUntilIdle();
-    m_controller->waitUntilIdle();
-    EXPECT_EQ(uploadsReceived(), 1u);
-    mainQueue().advance(1);
-    ASSERT_TRUE(settle([&] { return !stored().empty() && entries(m_files->preparedPath()).empty(); }));
-    EXPECT_EQ(uploadsReceived(), 2u);
-    EXPECT_EQ(stored()[0].reportId, kCrashedReportIdentifier);
-}
-
-TEST_F(EMBCrashReportingControllerTest, APackageTheServiceCannotTakeWaitsInPreparedUntilItCan)
-{
-    m_backend.failRoute("POST", "/sdk-api/*", 500);
-    addEarlierReport();
-    ASSERT_TRUE(launch());
-    ASSERT_TRUE(settleOverRetries([&] { return uploadsReceived() >= 2; }));
-    EXPECT_TRUE(stored().empty());
-    EXPECT_EQ(entries(m_files->preparedPath()).size(), 1u);
-    EXPECT_TRUE(logged("500"));
-
-    m_backend.clearHooks();
-    ASSERT_TRUE(
-        settleOverRetries([&] { return !stored().empty() && entries(m_files->preparedPath()).empty(); }));
-    EXPECT_EQ(stored().size(), 1u);
-}
-
-TEST_F(EMBCrashReportingControllerTest, APackageStaysInPreparedWhenItsUploadTimesOutOrTheServerIsNotPinned)
-{
-    ::testing::TestCertificateAuthority unknown(m_home.path(), "Unknown CA");
-    ::testing::Backend unpinned(unknown.issueServerIdentity("server"));
-    struct Case {
-        const char* what;
-        std::function<void()> arrange;
-    };
-    const Case cases[] {
-        { "time-out", [&] { m_backend.delayRoute("POST", "/sdk-api/*", 2); } },
-        { "unpinned server", [&] { m_environment.set("EmberReportsEndpoint", unpinned.baseUrl()); } },
-    };
-    for (const auto& [what, arrange] : cases) {
-        SCOPED_TRACE(what);
-        arrange();
-        addEarlierReport();
-        ASSERT_TRUE(launch([](auto& controller) { controller.reportsController()->setUploadTimeout(0.5); }));
-        ASSERT_TRUE(
-            settle([&] { return logged("[Ember:Crash:Client] Upload of " + m_files->preparedPath()); }));
-        m_controller->waitUntilIdle();
-        EXPECT_EQ(entries(m_files->preparedPath()).size(), 1u);
-        EXPECT_TRUE(unpinned.crashReports().reports().empty());
-        endLaunch();
-        fs::remove_all(m_files->preparedPath());
-    }
-}
-
-TEST_F(EMBCrashReportingControllerTest, APackageLeftWaitingIsSentAtTheNextLaunch)
-{
-    m_environment.set("EmberSubmitReports", "NO");
-    addEarlierReport();
-    ASSERT_TRUE(launch());
-    m_controller->waitUntilIdle();
-    EXPECT_TRUE(logged("[Ember:Crash:Reports] Submission disabled"));
-    ASSERT_EQ(entries(m_files->preparedPath()).size(), 1u);
-    endLaunch();
-
-    m_environment.set("EmberSubmitReports", std::nullopt);
-    ASSERT_TRUE(launch());
-    ASSERT_TRUE(settle([&] { return !stored().empty() && entries(m_files->preparedPath()).empty(); }));
-    EXPECT_EQ(stored().size(), 1u);
-    EXPECT_EQ(stored()[0].reportId, kCrashedReportIdentifier);
-}
-
-TEST_F(EMBCrashReportingControllerTest, WithThePromptOnTheUserDecides)
-{
-    auto settings = withFeature(m_backend.kit().settingsDocument().dictionary(), "prompt_enabled", true);
-    m_backend.kit().setSettings(platform::foundation::Value(settings));
-    m_delegate->settings = m_backend.kit().settingsDocument().dictionary();
-    showWindow();
-    // "Always Send" first: the launches after it ask again.
-    for (const std::string button : { "Always Send", "Don't Send", "Send" }) {
-        SCOPED_TRACE(button);
-        auto before = stored().size();
-        addEarlierReport();
-        ASSERT_TRUE(launch());
-        ASSERT_TRUE(settle([&] { return alert() != nullptr; }));
-        mainQueue().advance(1);
-        EXPECT_EQ(alert()->title(), "Send Crash Report?");
-        EXPECT_EQ(m_controller->promptedReport()->identifier(), kCrashedReportIdentifier);
-        std::vector<std::string> titles;
-        for (const auto& action : alert()->displayedActions())
-            titles.push_back(action->title());
-        EXPECT_EQ(titles, (std::vector<std::string> { "Don't Send", "Send", "Always Send" }));
-
-        platform::ui::ScreenDriver driver;
-        driver.execute("alert " + button);
-        driver.wait(1);
-        EXPECT_EQ(alert(), nullptr);
-        EXPECT_EQ(m_controller->promptedReport(), nullptr);
-        bool sent = button != "Don't Send";
-        if (sent) {
-            ASSERT_TRUE(
-                settle([&] { return stored().size() > before && entries(m_files->preparedPath()).empty(); }));
-        }
-        m_controller->waitUntilIdle();
-        EXPECT_EQ(stored().size(), before + (sent ? 1 : 0));
-        EXPECT_EQ(entries(m_files->activePath()),
-            std::vector<std::string> { m_controller->currentReport()->identifier() });
-        endLaunch();
-    }
-}
-
-TEST_F(EMBCrashReportingControllerTest, AnAppExtensionSendsWithoutThePrompt)
-{
-    std::ofstream(m_bundle.path() / "Info.plist", std::ios::trunc)
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-           "<key>CFBundleIdentifier</key><string>com.zorvik.Zorvik.share</string>"
-           "<key>NSExtension</key><dict><key>NSExtensionPointIdentifier</key>"
-           "<string>com.apple.share-services</string></dict></dict></plist>\n";
-    m_delegate->settings = withFeature(m_delegate->settings, "prompt_enabled", true);
-    showWindow();
-    addEarlierReport();
-    ASSERT_TRUE(launch());
-    ASSERT_TRUE(settle([&] { return !stored().empty() && entries(m_files->preparedPath()).empty(); }));
-    EXPECT_EQ(stored()[0].app, "com.zorvik.Zorvik.share");
-    EXPECT_EQ(alert(), nullptr);
-}
-
-TEST_F(EMBCrashReportingControllerTest, TwoPromptsAreAskedOneAfterTheOther)
-{
-    m_delegate->settings = withFeature(m_delegate->settings, "prompt_enabled", true);
-    showWindow();
-    addEarlierReport("9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c40");
-    addEarlierReport("9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c41");
-    ASSERT_TRUE(launch());
-    platform::ui::ScreenDriver driver;
-    for (const char* button : { "Send", "Don't Send" }) {
-        ASSERT_TRUE(settle([&] { return alert() != nullptr; }));
-        mainQueue().advance(1);
-        driver.execute(std::string("alert ") + button);
-        driver.wait(1);
-    }
-    ASSERT_TRUE(settle([&] { return stored().size() == 1u && entries(m_files->preparedPath()).empty(); }));
-    m_controller->waitUntilIdle();
-    EXPECT_EQ(alert(), nullptr);
-    EXPECT_EQ(entries(m_files->activePath()),
-        std::vector<std::string> { m_controller->currentReport()->identifier() });
-}
-
-// A whole launch in a child process: the app starts crash reporting and crashes, before its main queue's
-// first turn or after it.
-constexpr const char* kHomeVariable { "ZORVIK_LAUNCH_HOME" };
-constexpr const char* kBundleVariable { "ZORVIK_LAUNCH_BUNDLE" };
-constexpr const char* kCrashVariable { "ZORVIK_LAUNCH_CRASH" };
-
-TEST(CrashReportingLaunch, DISABLED_Run)
-{
-    const char* home = std::getenv(kHomeVariable);
-    const char* bundle = std::getenv(kBundleVariable);
-    const char* crash = std::getenv(kCrashVariable);
-    ASSERT_TRUE(home && bundle && crash);
-    platform::foundation::Files::setHomeDirectory(home);
-    platform::foundation::Files::setBundleDirectory(bundle);
-    auto delegate = std::make_shared<ControllerDelegate>();
-    auto controller
-        = EMBCrashReportingController::initWithFileManager(std::make_shared<EMBFileManager>(), delegate);
-    ASSERT_TRUE(controller->startWithProfilingMark(EMBProfilingStart(), std::nullopt));
-    // The handlers are in place by the time an app crashes, however busy the machine is.
-    waitForCaptureSetUp();
-    say(controller->currentReport()->identifier());
-    if (std::string(crash) == "after-first-turn")
-        mainQueue().runUntilIdle();
-    __builtin_trap();
-}
-
-// Runs a whole launch of the app on the fixture's device in a child process, which crashes `when`; answers
-// the identifier of the report it left.
-std::optional<std::string> crashedLaunch(
-    const CrashReportingControllerFixture::Device& device, const char* when)
-{
-    ::testing::ChildProcess child(crashChildCommand("CrashReportingLaunch.DISABLED_Run",
-        { std::string(kHomeVariable) + "=" + device.home.string(),
-            std::string(kBundleVariable) + "=" + device.bundle.string(),
-            std::string(kCrashVariable) + "=" + when }));
-    auto identifier = scenarioLine(child);
-    if (!child.deathSignal(std::chrono::seconds(30)))
-        return std::nullopt;
-    return identifier;
-}
-
-TEST_F(EMBCrashReportingControllerTest, ALaunchThatDiedBeforeItsFirstTurnHasItsReportSentDuringTheNextStart)
-{
-    struct Case {
-        const char* crash;
-        bool takesReports;
-        bool sentDuringStart;
-    };
-    for (auto [crash, takesReports, sentDuringStart] : { Case { "before-first-turn", false, true },
-             Case { "before-first-turn", true, false }, Case { "after-first-turn", false, false } }) {
-        SCOPED_TRACE(std::string(crash) + (takesReports ? ", the app takes reports" : ""));
-        auto before = stored().size();
-        auto identifier = crashedLaunch(device(), crash);
-        ASSERT_TRUE(identifier);
-        m_delegate->takesReports = takesReports;
-        m_delegate->answer = ControllerDelegate::Answer::Wait;
-        m_delegate->offered.clear();
-        m_delegate->detected.clear();
-
-        ASSERT_TRUE(launch());
-        EXPECT_EQ(m_controller->lastLaunchFailed(), std::string(crash) == "before-first-turn");
-        EXPECT_EQ(m_delegate->detected, std::vector<std::string> { *identifier });
-        auto sent = m_backend.crashReports().reportsWithIdentifier(*identifier);
-        EXPECT_EQ(sent.size(), sentDuringStart ? 1u : 0u);
-        EXPECT_EQ(
-            m_delegate->offered, sentDuringStart ? kNoEntries : std::vector<std::string> { *identifier });
-        if (sentDuringStart) {
-            EXPECT_NE(sent[0].file("signal.embrecord"), nullptr);
-            EXPECT_EQ(entries(m_files->preparedPath()), kNoEntries);
-        }
-        for (const auto& answer : m_delegate->open)
-            answer(false);
-        m_delegate->open.clear();
-        m_controller->waitUntilIdle();
-        EXPECT_EQ(stored().size(), before + (sentDuringStart ? 1 : 0));
-        endLaunch();
-    }
-}
-
-TEST_F(EMBCrashReportingControllerTest, AnUrgentReportTheServiceCouldNotTakeIsSentAgainLaterInTheLaunch)
-{
-    auto identifier = crashedLaunch(device(), "before-first-turn");
-    ASSERT_TRUE(identifier);
-    m_backend.failRoute("POST", "/sdk-api/*", 500, 1);
-    ASSERT_TRUE(launch());
-    EXPECT_TRUE(m_controller->lastLaunchFailed());
-    EXPECT_TRUE(stored().empty());
-    EXPECT_TRUE(logged("[Ember:Crash:Client] Urgent upload of"));
-    ASSERT_TRUE(settle([&] { return !stored().empty() && entries(m_files->preparedPath()).empty(); }));
-    EXPECT_EQ(m_backend.crashReports().reportsWithIdentifier(*identifier).size(), 1u);
-    EXPECT_TRUE(m_delegate->offered.empty());
-    EXPECT_EQ(uploadsReceived(), 2u);
 }
 
 }

@@ -2,95 +2,18 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Text.h"
-#include "platform/ui/AlertController.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/ImagePickerController.h"
-#include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/Toolbar.h"
-#include "platform/ui/VisualFormat.h"
-#include "platform/ui/tests/ControllerFixture.h"
+#include "platform/ui/tests/ScreenDriverFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace platform::ui::test {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-/// The screen after signing up: greets the address typed on the first one.
-class WelcomeScreen : public ViewController {
-public:
-    explicit WelcomeScreen(std::string email)
-        : m_email(std::move(email))
-    {
-        setTitle("Welcome");
-    }
-
-    void loadView() override
-    {
-        auto view = std::make_shared<View>(Screen::main().bounds());
-        auto greeting = std::make_shared<Label>(Rect(20, 100, 280, 30));
-        greeting->setText("Welcome " + m_email);
-        view->addSubview(greeting);
-        setView(view);
-    }
-
-private:
-    std::string m_email;
-};
-
-/// A tiny sign-up screen: an e-mail field, a button that pushes the welcome screen, a button that asks a
-/// question, and two buttons with the same title.
-class SignUpScreen : public ViewController {
-public:
-    SignUpScreen() { setTitle("Sign up"); }
-
-    void loadView() override
-    {
-        auto view = std::make_shared<View>(Screen::main().bounds());
-        email = std::make_shared<TextField>(Rect(20, 60, 280, 30));
-        email->setPlaceholder(std::string("Email"));
-        email->addAction(
-            ControlEvent::EditingDidEndOnExit, [](Control& field) { field.resignFirstResponder(); });
-        view->addSubview(email);
-        addButton(*view, "Sign up", { 20, 100, 280, 44 }, [this] {
-            navigationController()->pushViewController(std::make_shared<WelcomeScreen>(email->text()), true);
-        });
-        addButton(*view, "Delete", { 20, 150, 280, 44 }, [this] {
-            auto alert = std::make_shared<AlertController>(
-                std::string("Delete everything?"), std::nullopt, AlertControllerStyle::Alert);
-            alert->addAction(std::make_shared<AlertAction>("Go", AlertActionStyle::Cancel));
-            alert->addAction(std::make_shared<AlertAction>(
-                "Yes", AlertActionStyle::Destructive, [this](AlertAction&) { deleted = true; }));
-            presentViewController(alert, true);
-        });
-        addButton(*view, "Go", { 20, 200, 130, 44 }, [] {});
-        addButton(*view, "Go", { 170, 200, 130, 44 }, [] {});
-        setView(view);
-    }
-
-    std::shared_ptr<TextField> email;
-    bool deleted { false };
-
-private:
-    static void addButton(View& view, const std::string& title, Rect frame, std::function<void()> pressed)
-    {
-        auto button = std::make_shared<Button>(ButtonType::System, frame);
-        button->setTitle(title);
-        button->addAction(
-            ControlEvent::TouchUpInside, [pressed = std::move(pressed)](Control&) { pressed(); });
-        view.addSubview(button);
-    }
-};
 
 /// Records the application's trips to the background.
 class TripDelegate : public ApplicationDelegate {
@@ -100,29 +23,6 @@ public:
 
     foundation::Date left;
     foundation::Date back;
-};
-
-class ScreenDriverTest : public ControllerFixture {
-protected:
-    void SetUp() override
-    {
-        ControllerFixture::SetUp();
-        navigation->setNavigationBarHidden(true, false);
-        navigation->setViewControllers({ signUp }, false);
-        ViewController::setRootViewController(*window, navigation);
-    }
-
-    std::string run(const std::string& script, std::size_t expectedFailures = 0)
-    {
-        std::istringstream input(script);
-        std::ostringstream output;
-        EXPECT_EQ(driver.runScript(input, output), expectedFailures) << output.str();
-        return output.str();
-    }
-
-    std::shared_ptr<NavigationController> navigation { std::make_shared<NavigationController>() };
-    std::shared_ptr<SignUpScreen> signUp { std::make_shared<SignUpScreen>() };
-    ScreenDriver driver;
 };
 
 TEST_F(ScreenDriverTest, ScriptSignsUpAndPrintsTheNextScreen)
@@ -282,48 +182,6 @@ TEST_F(ScreenDriverTest, PasteIsOneChangeAtTheInsertionPointAndDeletePressesTheK
     }
 }
 
-TEST_F(ScreenDriverTest, AlertCoversTheScreenAndItsActionsArePicked)
-{
-    run("tap Delete\nwait 0.3\n");
-    EXPECT_THAT(driver.screen(),
-        HasSubstr(
-            "presented (over full screen): AlertController \"Delete everything?\" [alert] actions: \"Go\" "
-            "(cancel) \"Yes\" (destructive)\ntop: AlertController \"Delete everything?\"\n"));
-    run("tap Go\nwait 0.3\n");
-    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "only the alert's Go can be reached";
-    EXPECT_FALSE(signUp->deleted);
-
-    run("tap Delete\nwait 0.3\nalert Yes\nwait 0.3\n");
-    EXPECT_TRUE(signUp->deleted);
-    EXPECT_THROW(driver.execute("alert Yes"), ScreenDriverError);
-}
-
-TEST_F(ScreenDriverTest, AnAlertOrPickerStillSlidingOnOrOffTakesNoPress)
-{
-    auto errorOf = [this](const std::string& line) -> std::string {
-        try {
-            driver.execute(line);
-        } catch (const ScreenDriverError& error) {
-            return error.what();
-        }
-        return "";
-    };
-    driver.execute("tap Delete");
-    EXPECT_EQ(errorOf("alert Yes"), "the alert is still coming on screen (wait for it first)");
-    EXPECT_FALSE(signUp->deleted);
-    run("wait 0.3\nalert Yes\n");
-    EXPECT_EQ(errorOf("alert Go"), "the alert is going off screen");
-    run("wait 0.3\n");
-    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "the alert that took the press went";
-    EXPECT_TRUE(signUp->deleted);
-
-    signUp->presentViewController(std::make_shared<ImagePickerController>(), true);
-    for (const char* line : { "picker pick", "picker cancel" })
-        EXPECT_EQ(errorOf(line), "the image picker is still coming on screen (wait for it first)") << line;
-    run("wait 0.3\npicker cancel\nwait 0.3\n");
-    EXPECT_EQ(navigation->presentedViewController(), nullptr) << "the picker went once it had come";
-}
-
 TEST_F(ScreenDriverTest, BackgroundLeavesTheAppForTheTimeGiven)
 {
     auto trips = std::make_shared<TripDelegate>();
@@ -332,194 +190,6 @@ TEST_F(ScreenDriverTest, BackgroundLeavesTheAppForTheTimeGiven)
     run("background 660\n");
     EXPECT_EQ(trips->back.secondsSince(trips->left), 660);
     EXPECT_EQ(Application::shared().applicationState(), ApplicationState::Active);
-}
-
-/// One row whose content sits in a horizontal pager of three screen widths, resting on the middle one.
-class SwipeRows : public TableViewDataSource {
-public:
-    int numberOfRows(TableView&, int) override { return 1; }
-
-    std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath&) override
-    {
-        auto cell = std::make_shared<TableViewCell>();
-        auto pager = std::make_shared<ScrollView>(Rect(0, 0, 320, 44));
-        pager->setContentSize({ 960, 44 });
-        pager->setPagingEnabled(true);
-        pager->setContentOffset({ 320, 0 });
-        auto label = std::make_shared<Label>(Rect(330, 0, 300, 44));
-        label->setText(std::string("Acme Ltd"));
-        pager->addSubview(label);
-        cell->contentView()->addSubview(pager);
-        cell->contentView()->addGestureRecognizer(pager->panGestureRecognizer());
-        return cell;
-    }
-};
-
-TEST_F(ScreenDriverTest, SwipeDragsARowToRestAtTheOffset)
-{
-    auto rows = std::make_shared<SwipeRows>();
-    auto table = std::make_shared<TableView>(Rect(0, 300, 320, 200));
-    table->setDataSource(rows);
-    window->addSubview(table);
-    EXPECT_EQ(driver.execute("swipe Acme Ltd 0"), "the row rests at offset 0\n")
-        << "the driver lays out the rows";
-    EXPECT_THROW(driver.execute("swipe Acme Ltd 320"), ScreenDriverError)
-        << "the row's text has left the screen";
-    table->reloadData();
-    EXPECT_EQ(driver.execute("swipe Acme Ltd 2000"), "the row rests at offset 640\n");
-}
-
-TEST_F(ScreenDriverTest, SwipeDragsAPagedViewOutsideRowsToTheNearestPage)
-{
-    auto pager = std::make_shared<ScrollView>(Rect(0, 100, 320, 200));
-    pager->setContentSize({ 960, 200 });
-    pager->setPagingEnabled(true);
-    for (int page = 0; page < 3; ++page) {
-        auto label = std::make_shared<Label>(Rect(320 * page + 10, 10, 300, 44));
-        label->setText("Page " + std::to_string(page));
-        pager->addSubview(label);
-    }
-    window->addSubview(pager);
-    struct Case {
-        const char* line;
-        const char* printed;
-    };
-    for (auto [line, printed] : {
-             Case { "swipe Page 0 150", "the page rests at offset 0\n" },
-             Case { "swipe Page 0 170", "the page rests at offset 320\n" },
-             Case { "swipe Page 1 2000", "the page rests at offset 640\n" },
-             Case { "swipe Page 2 -50", "the page rests at offset 0\n" },
-         })
-        EXPECT_EQ(driver.execute(line), printed) << line;
-    EXPECT_THROW(driver.execute("swipe Page 2 0"), ScreenDriverError) << "page 2 is off screen";
-
-    auto plain = std::make_shared<ScrollView>(Rect(0, 320, 320, 100));
-    plain->setContentSize({ 960, 100 });
-    auto label = std::make_shared<Label>(Rect(10, 10, 300, 44));
-    label->setText(std::string("Not paged"));
-    plain->addSubview(label);
-    window->addSubview(plain);
-    EXPECT_THROW(driver.execute("swipe Not paged 100"), ScreenDriverError);
-}
-
-/// Rows with a label and an "Edit" button each, writing what is tapped into a journal.
-class EditableRows : public TableViewDataSource, public TableViewDelegate {
-public:
-    explicit EditableRows(Journal journal)
-        : m_journal(std::move(journal))
-    {
-    }
-
-    int numberOfRows(TableView&, int) override { return 3; }
-
-    std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath& indexPath) override
-    {
-        auto cell = std::make_shared<TableViewCell>();
-        auto label = std::make_shared<Label>(Rect(10, 0, 180, 44));
-        label->setText("Client " + std::to_string(indexPath.row));
-        cell->contentView()->addSubview(label);
-        auto edit = std::make_shared<Button>(ButtonType::System, Rect(200, 0, 100, 44));
-        edit->setTitle("Edit " + std::to_string(indexPath.row));
-        edit->addAction(ControlEvent::TouchUpInside, [journal = m_journal, row = indexPath.row](Control&) {
-            journal->push_back("edit " + std::to_string(row));
-        });
-        cell->contentView()->addSubview(edit);
-        return cell;
-    }
-
-    void didSelectRow(TableView&, const IndexPath& indexPath) override
-    {
-        m_journal->push_back("select " + std::to_string(indexPath.row));
-    }
-
-private:
-    Journal m_journal;
-};
-
-/// A list of clients and, placed by constraints at the foot of the screen, a note field whose keyboard bar
-/// carries "Done" and a "Send" button; nothing lays the view out but the screen itself.
-class ClientsScreen : public ViewController {
-public:
-    explicit ClientsScreen(Journal journal)
-        : m_rows(std::make_shared<EditableRows>(journal))
-        , m_journal(std::move(journal))
-    {
-        setTitle("Clients");
-    }
-
-    void loadView() override
-    {
-        auto view = std::make_shared<View>(Screen::main().bounds());
-        auto table = std::make_shared<TableView>(Rect(0, 0, 320, 300));
-        table->setDataSource(m_rows);
-        table->setDelegate(m_rows);
-        view->addSubview(table);
-
-        note = std::make_shared<TextField>();
-        note->setPlaceholder(std::string("Note"));
-        auto bar = std::make_shared<Toolbar>(Rect(0, 0, 320, Toolbar::height));
-        bar->setItems({ BarButtonItem::flexibleSpace(),
-            std::make_shared<BarButtonItem>(std::string("Done"), BarButtonItemStyle::Plain,
-                [field = std::weak_ptr<TextField>(note)](BarButtonItem&) {
-                    if (auto shown = field.lock())
-                        shown->resignFirstResponder();
-                }) });
-        note->setInputAccessoryView(bar);
-        auto send = std::make_shared<Button>(ButtonType::System);
-        send->setTitle("Send");
-        send->addAction(
-            ControlEvent::TouchUpInside, [journal = m_journal](Control&) { journal->push_back("send"); });
-        for (auto& placed : { std::static_pointer_cast<View>(note), std::static_pointer_cast<View>(send) }) {
-            placed->setTranslatesAutoresizingMaskIntoConstraints(false);
-            view->addSubview(placed);
-        }
-        view->addConstraints(VisualFormat::constraints("H:|-20-[note]-20-|", { { "note", note } }));
-        view->addConstraints(VisualFormat::constraints("H:|-20-[send]-20-|", { { "send", send } }));
-        view->addConstraints(VisualFormat::constraints(
-            "V:[note(30)]-10-[send(44)]-20-|", { { "note", note }, { "send", send } }));
-        setView(view);
-    }
-
-    std::shared_ptr<TextField> note;
-
-private:
-    std::shared_ptr<EditableRows> m_rows;
-    Journal m_journal;
-};
-
-TEST_F(ScreenDriverTest, PushedScreensAreLaidOutAndTheirRowsTakeTapsOnTheirButtonsAndLabels)
-{
-    auto clients = std::make_shared<ClientsScreen>(journal);
-    navigation->pushViewController(clients, true);
-    takeJournal();
-    run("wait 0.5\ntap Edit 1\ntap Client 2\ntap Send\n");
-    EXPECT_THAT(takeJournal(), ElementsAre("edit 1", "select 2", "send"));
-    EXPECT_THAT(driver.screen(), HasSubstr("Button (20, 504, 280, 44) \"Send\""));
-}
-
-TEST_F(ScreenDriverTest, TheKeyboardCoversTheFootOfTheScreenAndItsBarTakesTaps)
-{
-    auto clients = std::make_shared<ClientsScreen>(journal);
-    navigation->pushViewController(clients, false);
-    takeJournal();
-    run("tap Note\ntype Paid in full\n");
-    EXPECT_EQ(clients->note->text(), "Paid in full");
-    EXPECT_THAT(
-        driver.screen(), HasSubstr("keyboard bar:\nToolbar (0, 0, 320, 44) [flexible space] \"Done\"\n"));
-    EXPECT_THROW(
-        {
-            try {
-                driver.tap("Send");
-            } catch (const ScreenDriverError& error) {
-                EXPECT_THAT(error.what(), HasSubstr("\"Send\" cannot be tapped (disabled or covered)"));
-                throw;
-            }
-        },
-        ScreenDriverError);
-
-    run("tap Done\ntap Send\n");
-    EXPECT_FALSE(Keyboard::shared().isVisible());
-    EXPECT_THAT(takeJournal(), ElementsAre("send"));
 }
 
 }

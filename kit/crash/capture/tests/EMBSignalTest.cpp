@@ -1,180 +1,31 @@
 #include "kit/crash/capture/EMBSignal.h"
 
-#include "kit/crash/capture/EMBContext.h"
-#include "kit/crash/capture/EMBFileReader.h"
 #include "kit/crash/capture/EMBMachException.h"
 #include "kit/crash/capture/tests/CaptureChild.h"
-#include "platform/foundation/Dictionary.h"
-#include "platform/foundation/DispatchQueue.h"
-#include "testing/AllocationTrap.h"
+#include "kit/crash/capture/tests/EMBSignalScenarios.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <barrier>
+#include <csignal>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
+#include <filesystem>
+#include <memory>
 #include <sstream>
-#include <sys/inotify.h>
-#include <sys/mman.h>
-#include <thread>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace kit {
 namespace {
 
-using testing::CaptureScenarioRegistration;
+using testing::dereference;
 using testing::readRecords;
 using testing::startCaptureChild;
 
-// The child's side. Each scenario arms the allocation trap on the thread that faults, right before the
-// fault: from there on the handler may not touch the heap.
-
-void sayAddress(const char* what, const void* address)
-{
-    testing::say(std::string(what) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(address)));
-}
-
-// The undefined-behaviour checks stay out of the way: the hardware is meant to see these faults. The tests
-// find the faults and the frames by these functions' addresses: no optimiser makes copies of them for their
-// constant arguments to run instead.
-__attribute__((noipa, no_sanitize_undefined)) void dereference(volatile int* pointer, int depth)
-{
-    if (depth > 1) {
-        dereference(pointer, depth - 1);
-        asm volatile("" ::: "memory");
-        return;
-    }
-    ::testing::AllocationTrap::arm();
-    *pointer = 1;
-}
-
-__attribute__((noipa, no_sanitize_undefined)) int divide(int by)
-{
-    volatile int divisor = by;
-    ::testing::AllocationTrap::arm();
-    return 100 / divisor;
-}
-
-// Recurses until the stack runs out (the depth never reaches its bound).
-__attribute__((noinline, no_sanitize_undefined)) int overflow(int depth)
-{
-    volatile char frame[1024];
-    frame[0] = char(depth);
-    if (depth == 64)
-        ::testing::AllocationTrap::arm();
-    if (depth == INT32_MAX)
-        return 0;
-    return overflow(depth + 1) + frame[0];
-}
-
-const CaptureScenarioRegistration segv("segv", [] { dereference(nullptr, 5); });
-const CaptureScenarioRegistration abortion("abort", [] {
-    ::testing::AllocationTrap::arm();
-    std::abort();
-});
-const CaptureScenarioRegistration bus("bus", [] {
-    // A file mapped past its end: the page beyond the file's last byte has nothing behind it.
-    char path[] = "/tmp/zorvik-bus-XXXXXX";
-    int fd = mkstemp(path);
-    unlink(path);
-    long page = sysconf(_SC_PAGESIZE);
-    if (fd < 0 || ftruncate(fd, page) != 0)
-        std::exit(2);
-    auto* mapping = static_cast<volatile char*>(mmap(nullptr, 2 * page, PROT_READ, MAP_SHARED, fd, 0));
-    sayAddress("address", const_cast<char*>(mapping) + page);
-    ::testing::AllocationTrap::arm();
-    std::exit(mapping[page]);
-});
-const CaptureScenarioRegistration fpe("fpe", [] {
-    sayAddress("function", reinterpret_cast<const void*>(&divide));
-    std::exit(divide(0));
-});
-const CaptureScenarioRegistration ill("ill", [] {
-    ::testing::AllocationTrap::arm();
-    __builtin_trap();
-});
-const CaptureScenarioRegistration trap("trap", [] {
-    ::testing::AllocationTrap::arm();
-    asm volatile("int3");
-    testing::say("went on after the breakpoint");
-    std::exit(0);
-});
-const CaptureScenarioRegistration overflowMain("overflow-main", [] { std::exit(overflow(0)); });
-const CaptureScenarioRegistration overflowQueue("overflow-queue", [] {
-    platform::foundation::DispatchQueue queue("com.zorvik.overflowing");
-    queue.async([] { std::exit(overflow(0)); });
-    pause();
-});
-const CaptureScenarioRegistration twoThreads("two-threads", [] {
-    std::barrier start(2);
-    auto fault = [&start] {
-        start.arrive_and_wait();
-        dereference(nullptr, 3);
-    };
-    std::thread other(fault);
-    fault();
-    other.join();
-});
-// Twenty threads parked in a blocking call, one of them named with a quote, and a queue thread that faults.
-const CaptureScenarioRegistration worker("worker", [] {
-    static std::barrier parked(21);
-    static std::vector<std::thread> threads;
-    for (int index = 0; index < 20; ++index) {
-        threads.emplace_back([index] {
-            if (index == 7)
-                pthread_setname_np(pthread_self(), "say \"cheese\"");
-            parked.arrive_and_wait();
-            for (;;)
-                pause();
-        });
-    }
-    parked.arrive_and_wait();
-    static platform::foundation::DispatchQueue queue("com.zorvik.faulting");
-    queue.async([] {
-        testing::say("crashing " + std::to_string(gettid()));
-        std::size_t tasks = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-            ++tasks;
-        testing::say("threads " + std::to_string(tasks));
-        dereference(nullptr, 2);
-    });
-    for (;;)
-        pause();
-});
-
-const CaptureScenarioRegistration sent("sent", [] {
-    testing::say("ready");
-    ::testing::AllocationTrap::arm();
-    for (;;)
-        pause();
-});
-
-const CaptureScenarioRegistration faultOnGo("fault-on-go", [] {
-    testing::say("ready");
-    char go = 0;
-    (void)!read(STDIN_FILENO, &go, 1);
-    dereference(nullptr, 4);
-});
-
-// A handler the program had before capture: it says so and lets the fault take its default course.
-void earlierHandler(int)
-{
-    const char line[] = "scenario: earlier handler ran\n";
-    (void)!write(STDOUT_FILENO, line, sizeof line - 1);
-    signal(SIGSEGV, SIG_DFL);
-}
-
-const CaptureScenarioRegistration chained(
-    "chained", [] { dereference(nullptr, 2); }, [] { signal(SIGSEGV, earlierHandler); });
-
-// The parent's side.
-
+/// Runs a scenario of EMBSignalScenarios.cpp in a capture child that writes its report into a folder of
+/// the test's own.
 class EMBSignalTest : public ::testing::Test {
 protected:
     std::filesystem::path signalFile() const { return m_folder.path() / "signal.embrecord"; }
@@ -367,92 +218,6 @@ TEST_F(EMBSignalTest, TheHandlerInstalledBeforeRunsAfterTheReport)
     EXPECT_EQ(testing::scenarioOutput(*m_child), "earlier handler ran\n");
     EXPECT_TRUE(signalRecord().is_object());
 }
-
-// Kills `child` as soon as its report at `report` holds `bytes` bytes, watching the report's folder for
-// writes; a child that ends first is left to its end. 0 kills at once.
-void killOnceWritten(
-    ::testing::ChildProcess& child, const std::filesystem::path& report, std::uintmax_t bytes)
-{
-    int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, report.parent_path().c_str(), IN_CREATE | IN_MODIFY), 0);
-    auto written = [&report] {
-        std::error_code error;
-        std::uintmax_t size = std::filesystem::file_size(report, error);
-        return error ? 0 : size;
-    };
-    auto ended = [&child] {
-        return child.deathSignal(std::chrono::milliseconds(0)) || child.wait(std::chrono::milliseconds(0));
-    };
-    // Each write wakes the watch; without one for a while the child may have ended, which no write tells.
-    auto limit = std::chrono::steady_clock::now() + testing::kCaptureChildLimit;
-    while (written() < bytes && !ended() && std::chrono::steady_clock::now() < limit) {
-        pollfd ready { watch, POLLIN, 0 };
-        char events[4096];
-        if (poll(&ready, 1, 100) > 0)
-            (void)!read(watch, events, sizeof events);
-    }
-    close(watch);
-    child.signal(SIGKILL);
-}
-
-// Twenty moments in all, in two halves so that each test stays short: every child is killed once its report
-// has a twentieth more of a whole report's bytes than the one before, from none at all to the end of its
-// fault path.
-class EMBSignalKill : public ::testing::TestWithParam<int> { };
-
-TEST_P(EMBSignalKill, AReportKilledAtAnyMomentIsWholeOrReadAsPartial)
-{
-    constexpr int kMoments = 10;
-    constexpr int kAllMoments = 2 * kMoments;
-    auto reportIn
-        = [](const ::testing::TemporaryDirectory& folder) { return folder.path() / "signal.embrecord"; };
-    // How long a report of this scenario is, from one left to finish.
-    ::testing::TemporaryDirectory whole;
-    auto finished = startCaptureChild("fault-on-go", whole.path());
-    ASSERT_EQ(testing::scenarioLine(*finished), "ready");
-    finished->write("g");
-    ASSERT_EQ(finished->deathSignal(testing::kCaptureChildLimit), SIGSEGV);
-    std::uintmax_t length = std::filesystem::file_size(reportIn(whole));
-    ASSERT_GT(length, 0u);
-
-    const int first = GetParam() * kMoments;
-    std::vector<std::unique_ptr<::testing::TemporaryDirectory>> folders;
-    std::vector<std::unique_ptr<::testing::ChildProcess>> children;
-    for (int moment = 0; moment < kMoments; ++moment) {
-        folders.push_back(std::make_unique<::testing::TemporaryDirectory>());
-        children.push_back(startCaptureChild("fault-on-go", folders.back()->path()));
-    }
-    for (auto& child : children)
-        ASSERT_EQ(testing::scenarioLine(*child), "ready");
-    for (int moment = 0; moment < kMoments; ++moment) {
-        int at = first + moment;
-        // The last moment waits for the report to be finished.
-        std::uintmax_t bytes
-            = at + 1 == kAllMoments ? UINTMAX_MAX : length * std::uintmax_t(at) / (kAllMoments - 1);
-        children[std::size_t(moment)]->write("g");
-        killOnceWritten(*children[std::size_t(moment)], reportIn(*folders[std::size_t(moment)]), bytes);
-    }
-    int wholeReports = 0;
-    for (int moment = 0; moment < kMoments; ++moment) {
-        SCOPED_TRACE(first + moment);
-        auto death = children[std::size_t(moment)]->deathSignal(testing::kCaptureChildLimit);
-        EXPECT_TRUE(death == SIGKILL || death == SIGSEGV) << death.value_or(0);
-        auto sections = EMBFileReadSections(reportIn(*folders[std::size_t(moment)]).string(), false);
-        if (!sections)
-            continue;
-        EXPECT_TRUE(sections->skippedLines.empty()) << "a kill leaves no broken line before the last";
-        if (!sections->partial() && !sections->records.empty()) {
-            ++wholeReports;
-            EXPECT_TRUE(sections->records.front()->contains("signal"));
-        }
-    }
-    if (GetParam() == 1) {
-        EXPECT_GT(wholeReports, 0) << "the last moment finds the report written";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Halves, EMBSignalKill, ::testing::Values(0, 1));
 
 TEST(EMBSignal, NamesAreTheLinuxSignalsOwn)
 {

@@ -1,0 +1,66 @@
+#include "platform/http/SessionManager.h"
+
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/MainQueue.h"
+#include "platform/http/tests/SessionManagerFixture.h"
+#include "testing/server/RefusingPort.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace platform::http;
+using platform::foundation::Dictionary;
+using platform::foundation::mainQueue;
+using platform::http::test::Outcome;
+using platform::http::test::SessionManagerTest;
+using testing::ServerResponse;
+
+namespace {
+
+TEST_F(SessionManagerTest, ARefusedConnectionFailsWithStatusZero)
+{
+    testing::RefusingPort closed;
+    auto outcome = std::make_shared<Outcome>();
+    start("GET", closed.url("/api/freelancers"), {}, outcome);
+    ASSERT_TRUE(mainQueue().runUntil([&] { return outcome->calls > 0; }));
+    EXPECT_FALSE(outcome->succeeded);
+    EXPECT_EQ(outcome->taskStatus, 0);
+    EXPECT_EQ(outcome->error.statusCode(), 0);
+    EXPECT_EQ(outcome->error.code(), HttpError::Code::CannotConnect);
+}
+
+TEST_F(SessionManagerTest, ADroppedConnectionFailsWithStatusZero)
+{
+    server.scriptNext(ServerResponse::dropped(), 2);
+    auto outcome = send("PUT", "/api/business", Dictionary::make({ { "name", "Ann" } }));
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.error.statusCode(), 0);
+    EXPECT_EQ(outcome.error.code(), HttpError::Code::CannotConnect);
+}
+
+TEST_F(SessionManagerTest, APostIsNeverSentTwice)
+{
+    send("GET", "/warm");
+    server.scriptNext(ServerResponse::dropped());
+    auto outcome
+        = send("POST", "/api/freelancers/42/invoices", Dictionary::make({ { "reference", "INV-001" } }));
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.error.code(), HttpError::Code::CannotConnect);
+    EXPECT_EQ(server.requestCount(), 2u);
+}
+
+TEST_F(SessionManagerTest, ASlowAnswerTimesOut)
+{
+    manager->setTimeout(0.2);
+    // Held until the server stops: only the time-out can end the request.
+    server.scriptNext(ServerResponse::json(200, Dictionary::make()).delayed(3600));
+    auto started = std::chrono::steady_clock::now();
+    auto outcome = send("GET", "/api/slow");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.error.code(), HttpError::Code::TimedOut);
+    EXPECT_EQ(outcome.error.statusCode(), 0);
+}
+
+}
