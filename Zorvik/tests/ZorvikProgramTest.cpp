@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zorvik::test {
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ChildProcess;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
@@ -70,7 +72,7 @@ private:
     fs::path m_before { fs::current_path() };
 };
 
-TEST_F(ZorvikProgramTest, TheDemoSignsUpSendsAnInvoiceMarksItPaidLogsOutAndLogsInAgain)
+TEST_F(ZorvikProgramTest, TheDemoSignsUpWritesSendsDuplicatesAndDeletesInvoicesAndLogsInAgain)
 {
     auto arguments = device();
     arguments.insert(arguments.end(), { "--echo", "examples/demo.txt" });
@@ -88,9 +90,13 @@ TEST_F(ZorvikProgramTest, TheDemoSignsUpSendsAnInvoiceMarksItPaidLogsOutAndLogsI
     EXPECT_EQ(topScreens(run.output),
         (std::vector<std::string> { "StartSignupViewController", "ConfirmPinViewController",
             "RegisterCompanyViewController", "SignupWithCompanyViewController", "WelcomeViewController",
-            "FoldersViewControllerObjc", "CreateInvoiceViewController", "CreateInvoiceViewController",
-            "BankAccountViewController \"Bank account info\"", "FoldersViewControllerObjc",
-            "FoldersViewControllerObjc", "VATRegistrationViewController \"VAT info\"",
+            "FoldersViewControllerObjc", "CreateInvoiceViewController", "LineItemsViewController",
+            "InvoiceReferenceNumberViewController", "InvoicePreviewViewController",
+            "CreateInvoiceViewController", "BankAccountViewController \"Bank account info\"",
+            "FoldersViewControllerObjc", "FoldersViewControllerObjc", "ReadOnlyInvoiceViewController",
+            "CreateInvoiceViewController", "CreateInvoiceViewController", "InvoiceSummaryViewController",
+            "AlertController \"Delete this invoice?\"", "FoldersViewControllerObjc",
+            "CompanyProfileViewController \"Business info\"", "VATRegistrationViewController \"VAT info\"",
             "AlertController \"Are you sure?\"", "StartSignupViewController", "LoginWithPinViewController",
             "FoldersViewControllerObjc", "FoldersViewControllerObjc", "LoginWithPinViewController",
             "FoldersViewControllerObjc" }));
@@ -101,19 +107,59 @@ TEST_F(ZorvikProgramTest, TheDemoSignsUpSendsAnInvoiceMarksItPaidLogsOutAndLogsI
     EXPECT_THAT(between(run.output, "> tap Get started", "> tap New invoice"),
         HasSubstr("\"Tap here to write your first invoice.\""))
         << "the hint on an empty list";
-    EXPECT_THAT(run.output, HasSubstr("\"Let's get paid!\""));
-    EXPECT_THAT(between(run.output, "> tap save", "> tap OK"), HasSubstr("\"Check your details\""));
 
-    auto sent = between(run.output, "> tap close", "> swipe");
+    auto items = between(run.output, "> tap + add items", "> tap save");
+    EXPECT_THAT(items, HasSubstr("\"1. Page design\""));
+    EXPECT_THAT(items, HasSubstr("\"x 3\""));
+    EXPECT_THAT(items, HasSubstr("\"1 item : £450.00\"")) << "three pages at £150.00, without VAT";
+    auto reference = between(run.output, "> tap change", "> tap More");
+    EXPECT_THAT(reference, HasSubstr("\"QLS-101\""));
+    EXPECT_THAT(reference, HasSubstr("#QLS-102\"")) << "the number the next invoice gets";
+    EXPECT_THAT(reference, HasSubstr("\"1 item\"")) << "the form beneath has the line item";
+    EXPECT_THAT(
+        between(run.output, "> tap Preview", "> tap IconDownChevron"), HasSubstr(" title \"Invoice\"\n"))
+        << "the invoice page, not the error page";
+
+    EXPECT_THAT(run.output, HasSubstr("\"Let's get paid!\""));
+    EXPECT_THAT(between(run.output, "> tap 8 digits", "> tap OK"), HasSubstr("\"Check your details\""));
+
+    auto sent = between(run.output, "> tap Send\n> wait 2", "> swipe");
     EXPECT_THAT(sent, HasSubstr("Button (0, 64, 160, 44) \"To-Do\" [disabled]")) << "the To-Do list shows";
     EXPECT_THAT(sent, HasSubstr("\"outstanding\""));
     EXPECT_THAT(sent, HasSubstr("\"to Quillon Legal Services Ltd\""));
-    auto paid = between(run.output, "> swipe", "> tap Settings");
+    auto paid = between(run.output, "> swipe", "> tap Website design");
     EXPECT_THAT(paid, HasSubstr("the row rests at offset 0"));
     EXPECT_THAT(paid, HasSubstr("Button (160, 64, 160, 44) \"Done\" [disabled]")) << "the Done list shows";
     EXPECT_THAT(paid, HasSubstr("\"paid\""));
     EXPECT_THAT(paid, HasSubstr("\"Website design\""));
 
+    auto opened = between(run.output, "> tap Website design\n", "> tap More");
+    EXPECT_THAT(opened, HasSubstr("\"Paid invoice\""));
+    EXPECT_THAT(opened, HasSubstr("\"£450.00\" [disabled]"));
+    EXPECT_THAT(opened, HasSubstr("\"QLS-101\""));
+    auto duplicate = between(run.output, "> tap Duplicate", "> tap Send");
+    EXPECT_THAT(duplicate, HasSubstr("\"QLS-102\"")) << "the duplicate takes the next number";
+    auto changed = between(run.output, "> type , extra page", "> tap Send");
+    EXPECT_THAT(changed, HasSubstr("\"Website design, extra page\""));
+    EXPECT_THAT(changed, HasSubstr("CurrencyTextField (20, 10, 280, 50) \"£150.00\"\n"))
+        << "one page of the three";
+    auto summary = between(run.output, "> tap Summary", "> tap close");
+    for (const auto& [total, amount] : std::vector<std::pair<std::string, std::string>> {
+             { "Paid", "£450.00" }, { "Outstanding", "£150.00" }, { "Late", "£0.00" } })
+        EXPECT_THAT(
+            summary, ContainsRegex("\"" + total + "\"\n *CurrencyLabel \\([^)]*\\) \"" + amount + "\"\n"))
+            << total;
+    EXPECT_THAT(between(run.output, "> tap Delete", "> alert Yes"),
+        HasSubstr("\"Delete this invoice?\" [action sheet]"));
+    auto deleted = between(run.output, "> alert Yes", "> tap Settings");
+    EXPECT_THAT(deleted, HasSubstr("\"Your To-Do list.\"")) << "the deleted invoice was the only one to do";
+    EXPECT_THAT(deleted, Not(HasSubstr("extra page")));
+
+    auto business = between(run.output, "> tap Business info", "> tap VAT info");
+    EXPECT_THAT(business, HasSubstr("\"Studio 14\""));
+    EXPECT_THAT(business, HasSubstr("\"Greater London\""));
+    EXPECT_THAT(business, HasSubstr("Button (244, 18, 68, 40) \"done\""))
+        << "saved: the form is no longer edited";
     EXPECT_THAT(between(run.output, "> tap VAT registration", "> tap done"), HasSubstr("\"GB999999973\""));
     EXPECT_THAT(between(run.output, "> alert Log out", "> tap Log in"),
         HasSubstr("root: NoHistoryNavigationController stack [StartSignupViewController]\n"));
