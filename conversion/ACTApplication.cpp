@@ -26,10 +26,13 @@ std::shared_ptr<ACTApplication> ACTApplication::sharedApplication()
         std::lock_guard lock(sharedMutex);
         if (shared)
             return shared;
-        shared = std::make_shared<ACTApplication>();
-        application = shared;
+        application = std::make_shared<ACTApplication>();
+        // Taken before any other thread can see the store: a ping another thread stores once it is shared is
+        // no left-over to send again.
+        application->m_retryScheduler->retryQueue().addPingersFromSet(
+            application->m_pingerStore->allPingers());
+        shared = application;
     }
-    application->m_retryScheduler->retryQueue().addPingersFromSet(application->m_pingerStore->allPingers());
     platform::foundation::mainQueue().async([weak = std::weak_ptr(application->m_retryScheduler)] {
         if (auto scheduler = weak.lock())
             scheduler->startScheduling();

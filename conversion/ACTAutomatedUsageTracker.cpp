@@ -2,6 +2,7 @@
 
 #include "conversion/ACTApplication.h"
 #include "conversion/ACTDevice.h"
+#include "conversion/ACTLog.h"
 #include "conversion/ACTReporter.h"
 
 #include "platform/foundation/Clock.h"
@@ -52,7 +53,14 @@ void ACTAutomatedUsageTracker::disableAutomatedUsageReportingWithConversionID(
 
 double ACTAutomatedUsageTracker::persistentTimeToNextUsageIntervalSince1970()
 {
-    return platform::foundation::Defaults::standard()->real(kDefaultsKey);
+    auto stored = platform::foundation::Defaults::standard()->value(kDefaultsKey);
+    using Type = platform::foundation::Value::Type;
+    if (stored.type() == Type::Integer || stored.type() == Type::Real)
+        return *stored.number();
+    if (!stored.isNull())
+        ACTLog::logPublicMessage(std::string("the stored usage interval end (") + kDefaultsKey
+            + ") is no number; the usage grid starts again.");
+    return 0;
 }
 
 void ACTAutomatedUsageTracker::attemptToEnableAutomatedUsageReportingWithConversionID(

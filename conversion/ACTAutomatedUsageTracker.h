@@ -31,7 +31,8 @@ public:
     /// Excludes `conversionID` on the shared tracker (nullopt is ignored).
     static void disableAutomatedUsageReportingWithConversionID(
         const std::optional<std::string>& conversionID);
-    /// The persisted interval end, 0 when there is none.
+    /// The persisted interval end, 0 when there is none or it is no number (logged; the next enrolment
+    /// replaces it).
     static double persistentTimeToNextUsageIntervalSince1970();
 
     /// Enrols `conversionID` unless it is excluded. Does nothing for an ID enrolled already, an empty one, or

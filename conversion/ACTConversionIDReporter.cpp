@@ -50,8 +50,14 @@ std::string ACTConversionIDReporter::reportingURLPrefix()
 
 std::string ACTConversionIDReporter::deduplicationID() const
 {
+    auto key = deduplicationKey("marquee_conversion_id_ping", act_percentEscape(m_conversionID));
+    return m_label ? key + ":" + *m_label : key;
+}
+
+std::vector<std::string> ACTConversionIDReporter::formerDeduplicationIDs() const
+{
     auto key = deduplicationKey("marquee_conversion_ping", m_label);
-    return m_label ? key : key + ":" + m_conversionID;
+    return { m_label ? key : key + ":" + m_conversionID };
 }
 
 std::shared_ptr<ADTConversionReporterPrivate> ADTConversionReporterPrivate::make(

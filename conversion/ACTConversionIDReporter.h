@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace conversion {
 
@@ -31,10 +32,13 @@ public:
     const std::optional<std::string>& label() const { return m_label; }
 
 protected:
-    /// "marquee_conversion_ping:<label>" for a labelled conversion; an unlabelled one is known by its
-    /// conversion ID, "marquee_conversion_ping:(null):<conversion ID>", so that two of them do not share one
-    /// key.
+    /// "marquee_conversion_id_ping:<escaped conversion ID>:<label>", or without ":<label>" for an
+    /// unlabelled conversion: one key per conversion ID and label. (The escaped ID holds no ":", and no key
+    /// of the former "marquee_conversion_ping:" forms begins like it.)
     std::string deduplicationID() const override;
+    /// The keys of earlier versions: "marquee_conversion_ping:<label>", which every conversion ID with
+    /// that label shared, and "marquee_conversion_ping:(null):<conversion ID>" for an unlabelled one.
+    std::vector<std::string> formerDeduplicationIDs() const override;
 
 private:
     std::string m_conversionID;
@@ -62,6 +66,7 @@ public:
 
 protected:
     std::string deduplicationID() const override;
+    std::vector<std::string> formerDeduplicationIDs() const override { return {}; }
 };
 
 }

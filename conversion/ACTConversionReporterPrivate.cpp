@@ -6,6 +6,7 @@
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Dictionary.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace conversion {
@@ -87,7 +88,13 @@ ACTConversionReporterPrivate::ACTConversionReporterPrivate(
 
 bool ACTConversionReporterPrivate::shouldReport()
 {
-    if (m_isRepeatable || !Defaults::standard()->boolean(deduplicationID()))
+    if (m_isRepeatable)
+        return true;
+    auto defaults = Defaults::standard();
+    auto former = formerDeduplicationIDs();
+    bool sent = defaults->boolean(deduplicationID())
+        || std::any_of(former.begin(), former.end(), [&](const auto& key) { return defaults->boolean(key); });
+    if (!sent)
         return true;
     log("already sent successful ping.");
     return false;
@@ -106,10 +113,9 @@ DictionaryRef ACTConversionReporterPrivate::queryParameters()
     return parameters;
 }
 
-void ACTConversionReporterPrivate::pingDidSucceed(ACTPinger&)
+std::optional<std::string> ACTConversionReporterPrivate::successFlagKey() const
 {
-    if (!m_isRepeatable)
-        Defaults::standard()->setValue(deduplicationID(), true);
+    return m_isRepeatable ? std::nullopt : std::optional<std::string>(deduplicationID());
 }
 
 void ACTConversionReporterPrivate::clearClickReferrer()

@@ -6,13 +6,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace conversion {
 
 /// The base of the conversion kinds: a value, whether the conversion may be pinged more than once, and the
 /// click referrer stored for the reporter's referrer key suffix (its conversion or product ID). A
-/// conversion that is not repeatable is pinged until one ping succeeds: the success is remembered in the
-/// standard defaults under the kind's deduplication ID.
+/// conversion that is not repeatable is pinged until one ping succeeds: its pinger sets the kind's
+/// deduplication ID in the standard defaults when it is delivered (ACTPinger::successFlagKey()), and a
+/// flag under a former deduplication ID counts as well.
 ///
 /// Also keeps the click referrers (the ad-click identifiers an opening URL carries) in the standard
 /// defaults: at most kMaxReferrerKeys distinct keys, ever.
@@ -36,14 +38,16 @@ public:
     static platform::foundation::DictionaryRef referrerComponentsForReferrerKeyWithSuffix(
         const std::string& suffix);
 
-    /// Rule of the conversion kinds: yes when repeatable, else unless a ping of the deduplication ID
-    /// succeeded before ("already sent successful ping." logged).
+    /// Rule of the conversion kinds: yes when repeatable, else unless a ping of the deduplication ID (or of
+    /// a former one) succeeded before ("already sent successful ping." logged).
     bool shouldReport() override;
     /// "lat", then "value" when set, and "mclid" and "ai" when both are non-empty.
     platform::foundation::DictionaryRef queryParameters() override;
     std::string queryParameterSeparator() override { return "&"; }
-    /// Remembers the success of a conversion that is not repeatable.
-    void pingDidSucceed(ACTPinger& pinger) override;
+    /// The deduplication ID of a conversion that is not repeatable.
+    std::optional<std::string> successFlagKey() const override;
+    /// Nothing more: the pinger has set the success flag.
+    void pingDidSucceed(ACTPinger&) override { }
     void pingDidFail(ACTPinger&, const std::optional<platform::foundation::Error>&) override { }
 
     bool isRepeatable() const { return m_isRepeatable; }
@@ -59,6 +63,8 @@ protected:
 
     /// The standard defaults' key remembering a successful ping of this conversion.
     virtual std::string deduplicationID() const = 0;
+    /// Keys that remembered a successful ping of this conversion in earlier versions, still read.
+    virtual std::vector<std::string> formerDeduplicationIDs() const { return {}; }
     /// Forgets the click referrer.
     void clearClickReferrer();
 

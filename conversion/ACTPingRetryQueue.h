@@ -12,7 +12,7 @@ namespace conversion {
 class ACTPinger;
 
 /// The failed pings waiting for their next attempt, oldest first, in memory only; at most kMaxEntries,
-/// the overflow dropped. Thread-safe; pings go out on the calling thread (the main thread).
+/// the overflow dropped. Thread-safe; retry() runs on the main thread.
 class ACTPingRetryQueue {
 public:
     /// Pingers queued at most.

@@ -7,7 +7,9 @@
 #include "conversion/ACTPingerStore.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Defaults.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/foundation/Text.h"
 #include "platform/http/StatusText.h"
 #include "platform/http/UrlConnection.h"
@@ -44,7 +46,11 @@ std::shared_ptr<ACTPinger> ACTPinger::pingerWithRequestString(
         if (!staleDate && stale.type() != platform::foundation::Value::Type::Bool && stale.number())
             staleDate = Date { *stale.number() };
     }
-    return std::make_shared<ACTPinger>(std::move(request), count, staleDate, true);
+    auto pinger = std::make_shared<ACTPinger>(std::move(request), count, staleDate, true);
+    auto flag = retryParameters ? retryParameters->get(kSuccessFlagKey) : platform::foundation::Value();
+    if (flag.string())
+        pinger->m_successFlagKey = *flag.string();
+    return pinger;
 }
 
 ACTPinger::ACTPinger(UrlRequest request, std::uint64_t remainingRetryCount, std::optional<Date> staleDate,
@@ -68,6 +74,27 @@ void ACTPinger::ping()
     if (m_connection)
         return;
     auto application = ACTApplication::sharedApplication();
+    if (m_successFlagKey && platform::foundation::Defaults::standard()->boolean(*m_successFlagKey)) {
+        // Delivered already: the process was killed after setting the flag, before the store let go of it.
+        application->pingerStore()->removePinger(*this);
+        m_delegate.reset();
+        return;
+    }
+    UrlRequest attempt = m_request;
+    appendRetryParameter();
+    application->pingerStore()->addPinger(*this);
+    if (!platform::foundation::mainQueue().isMainThread()) {
+        platform::foundation::mainQueue().async(
+            [self = shared_from_this(), attempt = std::move(attempt)] { self->connect(attempt); });
+        return;
+    }
+    connect(attempt);
+}
+
+void ACTPinger::connect(const UrlRequest& attempt)
+{
+    if (m_connection)
+        return;
     auto self = shared_from_this();
     UrlConnection::Callbacks callbacks {
         [self](
@@ -76,9 +103,8 @@ void ACTPinger::ping()
         [self] { self->connectionDidFinishLoading(); },
         [self](const Error& error) { self->connectionDidFailWithError(error); },
     };
-    setConnection(UrlConnection::start(application->sessionEngine(), m_request, std::move(callbacks)));
-    appendRetryParameter();
-    application->pingerStore()->addPinger(*this);
+    setConnection(UrlConnection::start(
+        ACTApplication::sharedApplication()->sessionEngine(), attempt, std::move(callbacks)));
     if (!m_connection) {
         ACTLog::logPublicMessage("could not initiate connection.");
         handleFailureWithError(std::nullopt);
@@ -138,8 +164,11 @@ void ACTPinger::connectionDidFinishLoading()
         setConnection(nullptr);
         return;
     }
-    if (status == 200) {
+    if (status >= 200 && status < 300) {
         ACTLog::logPublicMessage("ping successful.");
+        // The flag first: a kill between the two leaves a ping that its flag already marks as delivered.
+        if (m_successFlagKey)
+            platform::foundation::Defaults::standard()->setValue(*m_successFlagKey, true);
         ACTApplication::sharedApplication()->pingerStore()->removePinger(*this);
         if (m_delegate)
             m_delegate->pingDidSucceed(*this);
@@ -158,8 +187,11 @@ DictionaryRef ACTPinger::parameters() const
 {
     if (!m_staleDate)
         return nullptr;
-    return Dictionary::make({ { kRetryCountKey, static_cast<std::int64_t>(m_remainingRetryCount) },
+    auto parameters = Dictionary::make({ { kRetryCountKey, static_cast<std::int64_t>(m_remainingRetryCount) },
         { kStaleDateKey, *m_staleDate } });
+    if (m_successFlagKey)
+        parameters->set(kSuccessFlagKey, *m_successFlagKey);
+    return parameters;
 }
 
 bool ACTPinger::isEqual(const ACTPinger& other) const

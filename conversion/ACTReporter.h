@@ -16,7 +16,9 @@ class ACTRemarketingReporterPrivate;
 /// The public face of a reporter: it holds the private reporter that builds and sends its kind of ping.
 /// Making one enrols the private reporter's conversion ID, if it names one, in automated usage reports (on
 /// the main queue). Each subclass's make() answers nullptr where its private reporter refuses to exist (an
-/// empty ID). Use on the main thread.
+/// empty ID). The class methods may be called on any thread, from any number of threads at once; a reporter
+/// object is used by one thread at a time. report() builds and stores the ping on the calling thread and
+/// hands its sending to the main queue.
 class ACTReporter {
 public:
     virtual ~ACTReporter() = default;

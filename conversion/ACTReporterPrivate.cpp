@@ -52,6 +52,7 @@ bool ACTReporterPrivate::report()
     request.timeoutInterval = kPingTimeout;
     auto pinger = ACTPinger::make(std::move(request));
     pinger->setDelegate(m_pingerDelegate.lock());
+    pinger->setSuccessFlagKey(successFlagKey());
     pinger->ping();
     return true;
 }

@@ -14,7 +14,8 @@ namespace conversion {
 /// The base of the private reporters, which build and send one kind of ping each. A reporter is its own
 /// reporting-info delegate and, but for the activity reporter, its own pinger delegate; both are held
 /// weakly, and the pinger of a ping holds its delegate until the ping ends. Make reporters through their
-/// classes' make(), which answer nullptr where the reporter refuses to exist. Use on the main thread.
+/// classes' make(), which answer nullptr where the reporter refuses to exist. A reporter is used by one
+/// thread at a time, any thread: report() builds the ping there and hands its sending to the main queue.
 class ACTReporterPrivate : public std::enable_shared_from_this<ACTReporterPrivate> {
 public:
     virtual ~ACTReporterPrivate() = default;
@@ -32,6 +33,10 @@ public:
     /// 1970, a real), "bundleid", "appversion", "osversion" and "sdkversion"; null without an advertising
     /// identifier.
     virtual platform::foundation::DictionaryRef commonQueryParameters() const;
+
+    /// The standard defaults' key the ping sets when it is delivered (ACTPinger::successFlagKey()), for a
+    /// ping that is to be delivered once; nullopt by default.
+    virtual std::optional<std::string> successFlagKey() const { return std::nullopt; }
 
     /// The class's name, which its log lines begin with.
     virtual std::string className() const = 0;

@@ -10,7 +10,9 @@
 namespace conversion {
 
 /// The tracker's entry points for the common cases: each call reports one event through the matching
-/// public reporter. Use on the main thread.
+/// public reporter. Every entry point may be called on any thread, from any number of threads at once: the
+/// ping is built and stored on the calling thread, which the call then leaves at once, and it is sent from
+/// the main queue (which must run for pings to go out).
 class MarqueeConversionPing {
 public:
     /// A conversion of `conversionID` with an optional label and value (an amount as text).

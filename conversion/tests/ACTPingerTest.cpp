@@ -65,7 +65,9 @@ TEST_F(ACTPingerTest, ASuccessfulPingLeavesTheStoreAndTellsTheDelegate)
     auto form = storedForm(url + "&retry=1");
     ASSERT_TRUE(form);
     EXPECT_EQ(form->get(ACTPinger::kRetryCountKey).integer(), 200);
-    EXPECT_EQ(form->get(ACTPinger::kStaleDateKey).date(), platform::foundation::now().addingSeconds(1209600));
+    // Written out, the stale date reads back as seconds since 1970.
+    EXPECT_EQ(form->get(ACTPinger::kStaleDateKey).doubleValue(),
+        platform::foundation::now().addingSeconds(1209600).secondsSince1970);
 
     ASSERT_TRUE(ended(ping));
     ASSERT_EQ(attempts().size(), 1u);
@@ -156,9 +158,26 @@ TEST_F(ACTPingerTest, AFailedAttemptKeepsTheDelegateToHearHowTheRetryEnds)
     }
 }
 
+TEST_F(ACTPingerTest, AnyTwoHundredStatusIsASuccess)
+{
+    for (int status : { 200, 201, 202, 204 }) {
+        SCOPED_TRACE(status);
+        delegate = std::make_shared<RecordingDelegate>();
+        backend.answerRoute("GET", "/pagead/conversion/*", ServerResponse::empty(status), 1);
+        auto ping = pinger(backend.url("/pagead/conversion/77/?value=" + std::to_string(status)));
+        ping->setSuccessFlagKey("flag-" + std::to_string(status));
+        ping->ping();
+        ASSERT_TRUE(ended(ping));
+        EXPECT_TRUE(storedRequests().empty());
+        EXPECT_EQ(retryQueue().count(), 0u);
+        EXPECT_EQ(delegate->successes, 1);
+        EXPECT_TRUE(platform::foundation::Defaults::standard()->boolean("flag-" + std::to_string(status)));
+    }
+}
+
 TEST_F(ACTPingerTest, AStatusNeitherSuccessNorErrorKeepsThePingForTheNextRunOnly)
 {
-    backend.answerRoute("GET", "/pagead/conversion/*", ServerResponse::empty(204), 1);
+    backend.answerRoute("GET", "/pagead/conversion/*", ServerResponse::empty(304), 1);
     auto url = backend.url("/pagead/conversion/77/?value=2");
     auto ping = pinger(url);
     ping->ping();
@@ -215,8 +234,8 @@ TEST_F(ACTPingerTest, APingWithoutAConnectionFailsAtOnce)
 
 TEST_F(ACTPingerTest, AFullStoreStillSendsANewPingButDoesNotKeepIt)
 {
-    // Left over from earlier runs, each answered 204 so that they stay where they are.
-    backend.answerRoute("GET", "/leftover/*", ServerResponse::empty(204));
+    // Left over from earlier runs, each answered 304 so that they stay where they are.
+    backend.answerRoute("GET", "/leftover/*", ServerResponse::empty(304));
     auto store = Dictionary::make();
     for (std::size_t i = 0; i < ACTPingerStore::kMaxEntries; ++i)
         store->set(backend.url("/leftover/" + std::to_string(i) + "?retry=1"),

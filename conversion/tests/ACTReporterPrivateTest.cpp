@@ -80,8 +80,8 @@ TEST_F(ACTReporterPrivateTest, ANonRepeatableConversionIsPingedUntilOnePingSucce
         // The caller lets go of the reporter at once; the ping's success still reaches it.
         ASSERT_TRUE(ACTConversionIDReporter::make("123", label, std::nullopt, repeatable)->report());
         ASSERT_TRUE(mainQueue().runUntil([] { return storedRequests().empty(); }));
-        EXPECT_EQ(
-            Defaults::standard()->boolean(std::string("marquee_conversion_ping:") + label), !repeatable);
+        EXPECT_EQ(Defaults::standard()->boolean(std::string("marquee_conversion_id_ping:123:") + label),
+            !repeatable);
 
         auto count = backend.conversionPings().pings().size();
         EXPECT_EQ(
@@ -103,22 +103,26 @@ TEST_F(ACTReporterPrivateTest, ANonRepeatableConversionRetriedAfterAServerErrorI
     ASSERT_TRUE(mainQueue().runUntil([&] { return retries.count() == 1; }));
     mainQueue().advance(ACTPingRetryScheduler::kTimeBetweenBatches);
     ASSERT_TRUE(mainQueue().runUntil([] {
-        return Defaults::standard()->boolean("marquee_conversion_ping:sale");
+        return Defaults::standard()->boolean("marquee_conversion_id_ping:123:sale");
     })) << "the retry's success reaches the reporter";
     EXPECT_FALSE(ACTConversionIDReporter::make("123", "sale", std::nullopt, false)->report());
 }
 
-TEST_F(ACTReporterPrivateTest, AConversionWithoutALabelIsKnownByItsConversionID)
+TEST_F(ACTReporterPrivateTest, ANonRepeatableConversionIsKnownByItsConversionIDAndLabel)
 {
     struct Case {
         std::string conversionID;
         std::optional<std::string> label;
         std::string key;
     };
+    // Two IDs with one label, two without a label, and an ID and a label that could be read into each other.
     const std::vector<Case> cases {
-        { "123", std::nullopt, "marquee_conversion_ping:(null):123" },
-        { "456", std::nullopt, "marquee_conversion_ping:(null):456" },
-        { "789", "sale", "marquee_conversion_ping:sale" },
+        { "K1", "buy", "marquee_conversion_id_ping:K1:buy" },
+        { "K9", "buy", "marquee_conversion_id_ping:K9:buy" },
+        { "123", std::nullopt, "marquee_conversion_id_ping:123" },
+        { "456", std::nullopt, "marquee_conversion_id_ping:456" },
+        { "7:8", "x", "marquee_conversion_id_ping:7%3A8:x" },
+        { "7", "8:x", "marquee_conversion_id_ping:7:8:x" },
     };
     // The one key all unlabelled conversions once shared is not read: it may not stop any of them.
     Defaults::standard()->setValue("marquee_conversion_ping:(null)", true);
@@ -136,6 +140,28 @@ TEST_F(ACTReporterPrivateTest, AConversionWithoutALabelIsKnownByItsConversionID)
         std::count_if(pings.begin(), pings.end(), [](const auto& ping) { return !ping.parameter("auto"); }),
         static_cast<std::ptrdiff_t>(cases.size()))
         << "one conversion ping each, besides the automated usage pings";
+}
+
+TEST_F(ACTReporterPrivateTest, AConversionReportedUnderAFormerKeyStaysReported)
+{
+    struct Case {
+        const char* formerKey;
+        std::string conversionID;
+        std::optional<std::string> label;
+    };
+    for (const auto& [formerKey, conversionID, label] : {
+             Case { "marquee_conversion_ping:sale", "K1", "sale" },
+             Case { "marquee_conversion_ping:sale", "K9", "sale" },
+             Case { "marquee_conversion_ping:(null):123", "123", std::nullopt },
+         }) {
+        SCOPED_TRACE(formerKey + (" for " + conversionID));
+        Defaults::standard()->setValue(formerKey, true);
+        clearLog();
+        EXPECT_FALSE(ACTConversionIDReporter::make(conversionID, label, std::nullopt, false)->report());
+        EXPECT_TRUE(logged("ACTConversionIDReporter: already sent successful ping."));
+    }
+    EXPECT_TRUE(ACTConversionIDReporter::make("456", std::nullopt, std::nullopt, false)->report())
+        << "another unlabelled conversion ID was never reported";
 }
 
 TEST_F(ACTReporterPrivateTest, ReferrersNeedAllThreePartsAndAtMostAHundredKeysAreEverStored)

@@ -4,11 +4,17 @@
 #include "conversion/ACTReporter.h"
 #include "conversion/tests/ConversionFixture.h"
 
+#include "platform/foundation/AdvertisingIdentifierManager.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/AdvertisingIdentifierManager.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
 
 namespace conversion::test {
 namespace {
@@ -162,6 +168,54 @@ TEST_F(MarqueeConversionPingTest, TheClassMethodsReportOnce)
             : std::pair { "dc_iu", "/1/unit" };
         EXPECT_EQ(ping.parameter(key), expected);
     }
+}
+
+TEST_F(MarqueeConversionPingTest, PingsFromManyThreadsAtOnceAreEachDeliveredOnce)
+{
+    constexpr int kThreads { 8 };
+    constexpr int kPingsPerThread { 200 };
+    std::atomic<int> running { kThreads };
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([thread, &running] {
+            for (int i = 0; i < kPingsPerThread; ++i) {
+                // Each ping is known by its number, under the key its kind carries it in.
+                auto number = std::to_string(thread * kPingsPerThread + i);
+                switch (i % 3) {
+                case 0:
+                    MarqueeConversionPing::pingWithConversionId("321", "load", number, true);
+                    break;
+                case 1:
+                    MarqueeConversionPing::pingRemarketingWithConversionId(
+                        "321", std::nullopt, "", Dictionary::make({ { "n", number } }));
+                    break;
+                default:
+                    ADTActivityReporter::reportWithAdUnitID("/1/unit", number, nullptr);
+                }
+            }
+            --running;
+        });
+    }
+    auto numbers = [this] {
+        std::map<std::string, int> seen;
+        for (const auto& ping : backend.conversionPings().pings()) {
+            if (auto number = ping.parameter("value").value_or(
+                    ping.parameter("data.n").value_or(ping.parameter("dc_ppid").value_or("")));
+                !number.empty())
+                ++seen[number];
+        }
+        return seen;
+    };
+    // The main queue runs meanwhile, sending what the threads hand it.
+    bool delivered
+        = mainQueue().runUntil([&] { return running == 0 && numbers().size() == kThreads * kPingsPerThread; },
+            std::chrono::seconds(100));
+    for (auto& thread : threads)
+        thread.join();
+    ASSERT_TRUE(delivered) << numbers().size() << " delivered";
+    ASSERT_TRUE(mainQueue().runUntil([] { return storedRequests().empty(); }));
+    for (const auto& [number, times] : numbers())
+        EXPECT_EQ(times, 1) << number;
 }
 
 TEST_F(MarqueeConversionPingTest, TellsItsVersion)

@@ -67,6 +67,8 @@ public:
     {
         auto forward = [target](const httplib::Request& request, httplib::Response& response) {
             httplib::Client client("127.0.0.1", target);
+            // The target goes on as it came: the library would escape an activity ping's ";" separators.
+            client.set_url_encode(false);
             httplib::Request outgoing;
             outgoing.method = request.method;
             outgoing.path = request.target;

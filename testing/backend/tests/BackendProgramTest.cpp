@@ -250,6 +250,24 @@ TEST(BackendProgramTest, ServesTheKitServiceThroughItsRelay)
     EXPECT_EQ(program.wait(30s), 0);
 }
 
+TEST(BackendProgramTest, TheRelayPassesPingTargetsOnUnchanged)
+{
+    auto program = startBackend({ "--port", std::to_string(freePort()), "--watch-stdin" });
+    int port = portOf(firstLine(program));
+    ASSERT_NE(port, 0);
+    httplib::Client http("127.0.0.1", port);
+    http.set_url_encode(false);
+    for (const char* target : { "/adactivity/activity;dc_iu=%2F6499%2Funit;dc_lat=0;dc_rdid=A1",
+             "/pagead/conversion/123/?label=a%3Bb&value=1.5" }) {
+        SCOPED_TRACE(target);
+        auto answer = http.Get(target);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 200);
+    }
+    program.closeInput();
+    EXPECT_EQ(program.wait(30s), 0);
+}
+
 }
 }
 
