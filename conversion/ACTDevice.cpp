@@ -40,8 +40,11 @@ bool ACTDevice::limitsAdTracking() const
 
 std::string ACTDevice::OSVersion() const
 {
-    utsname system {};
-    return ::uname(&system) == 0 ? std::string(system.release) : std::string();
+    static const std::string version = [] {
+        utsname system {};
+        return ::uname(&system) == 0 ? std::string(system.release) : std::string();
+    }();
+    return version;
 }
 
 std::string ACTDevice::appVersion() const

@@ -6,7 +6,8 @@
 namespace conversion {
 
 /// What the pings tell of the device and the app. One process-wide instance; its readings are taken at
-/// each call. Thread-safe.
+/// each call, but for the system's version, read once (it cannot change while the process runs).
+/// Thread-safe.
 class ACTDevice {
 public:
     /// The process's device, made on first use.
