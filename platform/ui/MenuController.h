@@ -4,9 +4,12 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
+
+class View;
 
 /// The edit menu (Cut, Copy, Paste...) that floats over selected text. There is one, shared by every view;
 /// it shows where its target rectangle says. Main queue only.
@@ -33,6 +36,13 @@ public:
     const std::vector<std::string>& items() const { return m_items; }
     /// Sets the commands the menu offers.
     void setItems(std::vector<std::string> items) { m_items = std::move(items); }
+
+    /// The edit commands the menu may offer, as the responder is asked about them, with their titles.
+    static const std::vector<std::pair<std::string, std::string>>& editCommands();
+    /// Shows the menu over `responder` (a long press on it) with the titles of the commands it says it can
+    /// carry out (View::canPerformAction, asked once per command in editCommands() order); with none, the
+    /// menu stays hidden. Returns whether it shows.
+    bool showMenu(View& responder);
 
     /// Hides the menu and forgets its target, items and counts: for tests.
     void reset();

@@ -69,6 +69,9 @@ public:
     bool cancelled(const Document& uneditedDocument) override;
     /// Slides the editor away.
     void done() override;
+    /// Each time the edit menu asks, hides it on the main queue (the reference is typed, never copied or
+    /// pasted), and answers as a plain view does.
+    bool canPerformAction(std::string_view action) override;
 
     /// The reference as last typed or given.
     const api::Reference& reference() const { return m_reference; }
