@@ -292,8 +292,8 @@ TEST(ContentViewControllerLogoShape, AnUploadedLogoIsSquareOnlyWhenItsSidesAreEq
         double scale;
         const char* shape;
     };
-    for (auto c : { Case { 1, 1, 1, "Square" }, Case { 300, 300, 2, "Square" }, Case { 300, 299, 1, "Rectangle" },
-             Case { 120, 300, 3, "Rectangle" } }) {
+    for (auto c : { Case { 1, 1, 1, "Square" }, Case { 300, 300, 2, "Square" },
+             Case { 300, 299, 1, "Rectangle" }, Case { 120, 300, 3, "Rectangle" } }) {
         auto image = platform::ui::Image::fromPixels(
             c.width, c.height, std::vector<std::uint8_t>(std::size_t(c.width * c.height * 4)), c.scale);
         ASSERT_TRUE(image);

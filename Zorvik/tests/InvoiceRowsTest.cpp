@@ -71,7 +71,8 @@ TEST_F(InvoiceRowsTest, AToDoRowShowsItsStateByTheDaysSinceSending)
 TEST_F(InvoiceRowsTest, AToDoRowWithoutAReadableSentDateIsLateWithoutADayCount)
 {
     SentInvoiceTableCellViewProviderObjc provider(journal);
-    for (auto sent : { platform::foundation::Value(), platform::foundation::Value("2026-05-10T12:00:00+0100") }) {
+    for (auto sent :
+        { platform::foundation::Value(), platform::foundation::Value("2026-05-10T12:00:00+0100") }) {
         auto record = invoice(3, 0);
         record->set("sent", sent);
         auto row = provider.documentView();

@@ -150,7 +150,8 @@ TEST(InvoiceStateTest, DueStateAndLabelByCalendarDaysAcrossDaylightSavingChanges
 
 TEST(InvoiceStateTest, AnInvoiceWithoutAReadableSentDateIsLateAndItsLabelSaysSo)
 {
-    for (auto sent : { Value(), Value("last Tuesday"), Value(1421236800), Value("2026-05-10T12:00:00+0100") }) {
+    for (auto sent :
+        { Value(), Value("last Tuesday"), Value(1421236800), Value("2026-05-10T12:00:00+0100") }) {
         auto invoice = todoInvoice(sent);
         EXPECT_EQ(InvoiceState::daysSinceSent(invoice), std::nullopt);
         EXPECT_EQ(InvoiceState::statusForInvoice(invoice), InvoiceState::Late);

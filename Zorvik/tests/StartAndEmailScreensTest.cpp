@@ -63,8 +63,9 @@ TEST_F(StartAndEmailScreensTest, TheCarouselMarksThePageWhoseLeftEdgeIsNearestWh
         EXPECT_EQ(page->frame().size, view->scrollView()->frame().size) << "each page fills the carousel";
         pages.push_back(page->className());
     }
-    EXPECT_EQ(pages,
-        (std::vector<std::string> { "CarouselViewOne", "CarouselViewTwo", "CarouselViewThree", "CarouselViewFour" }));
+    const std::vector<std::string> pageClasses { "CarouselViewOne", "CarouselViewTwo", "CarouselViewThree",
+        "CarouselViewFour" };
+    EXPECT_EQ(pages, pageClasses);
     EXPECT_EQ(view->pageControl()->pageIndicatorTintColor(), platform::ui::Color::clear());
     for (const auto& dot : view->pageControl()->subviews())
         EXPECT_EQ(CarouselPageControl::imageViewForSubview(*dot)->frame(), (platform::ui::Rect { 0, 0, 7, 7 }))

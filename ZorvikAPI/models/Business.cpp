@@ -201,7 +201,8 @@ void Business::sendInvoice(
 
 void Business::deleteInvoice(const Invoice& invoice, Block ok, Block notFound, ErrorBlock error) const
 {
-    deleteChild(invoice.record(), std::string(kInvoices), std::move(ok), std::move(notFound), std::move(error));
+    deleteChild(
+        invoice.record(), std::string(kInvoices), std::move(ok), std::move(notFound), std::move(error));
 }
 
 void Business::moveInvoice(

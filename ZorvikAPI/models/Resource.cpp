@@ -184,8 +184,9 @@ void Resource::deleteChild(
                 for (auto index = removed.rbegin(); index != removed.rend(); ++index)
                     list->removeAt(*index);
                 if (!removed.empty())
-                    record->announce(relation, platform::foundation::Change {
-                        platform::foundation::Change::Kind::Removal, removed });
+                    record->announce(relation,
+                        platform::foundation::Change {
+                            platform::foundation::Change::Kind::Removal, removed });
             }
             if (ok)
                 ok();

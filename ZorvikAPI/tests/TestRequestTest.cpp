@@ -53,7 +53,7 @@ TEST(TestRequest, TheKeptBodyIsNeverSent)
     std::vector<std::size_t> headerCounts;
     for (const auto& request : { plain, kept }) {
         platform::http::DataTaskSession session(1);
-        session.dataTask(request, [](auto&&...) { });
+        session.dataTask(request, [](auto&&...) {});
         session.waitUntilIdle();
         EXPECT_EQ(received, "a=1");
         headerCounts.push_back(headers);

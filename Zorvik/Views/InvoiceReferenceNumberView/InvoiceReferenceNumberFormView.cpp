@@ -193,7 +193,8 @@ bool InvoiceReferenceNumberFormView::cancelled(const Document& uneditedDocument)
 
 bool InvoiceReferenceNumberFormView::canPerformAction(std::string_view action)
 {
-    platform::foundation::mainQueue().async([] { platform::ui::MenuController::shared().setMenuVisible(false); });
+    platform::foundation::mainQueue().async(
+        [] { platform::ui::MenuController::shared().setMenuVisible(false); });
     return FormViewObjc::canPerformAction(action);
 }
 

@@ -60,7 +60,8 @@ TEST_F(MenuControllerTest, AFieldOffersTheCommandsItsStateAllowsAndPassesTheOthe
 
     auto alone = std::make_shared<TextField>(Rect { 0, 0, 100, 30 });
     alone->setEnabled(false);
-    EXPECT_THAT(menuOver(*alone), IsEmpty()) << "an empty disabled field with nothing above it offers nothing";
+    EXPECT_THAT(menuOver(*alone), IsEmpty())
+        << "an empty disabled field with nothing above it offers nothing";
 }
 
 }

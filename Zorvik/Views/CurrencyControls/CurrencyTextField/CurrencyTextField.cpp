@@ -3,7 +3,6 @@
 #include "Zorvik/Views/CurrencyControls/CurrencyFormatter.h"
 #include "platform/foundation/Text.h"
 
-
 namespace zorvik {
 
 using platform::ui::ControlEvent;
