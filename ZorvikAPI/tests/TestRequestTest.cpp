@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace zorvik::api::test {
 namespace {
@@ -15,7 +16,7 @@ using platform::http::UrlRequest;
 TEST(TestRequest, KeepsTheBodyItWasGivenBesideTheRequestsOwn)
 {
     UrlRequest request;
-    request.setProperty("mine", "other-mark");
+    request.setProperty("other-mark", "mine");
     EXPECT_EQ(body(request), std::nullopt);
 
     const std::string binary("{\"a\":1}\0\xff", 9);
