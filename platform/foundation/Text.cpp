@@ -3,13 +3,11 @@
 #include "platform/foundation/IcuText.h"
 
 #include <unicode/brkiter.h>
-#include <unicode/uchar.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -92,23 +90,6 @@ std::optional<std::string> replacingUtf16Range(
     unicodeText.replace(static_cast<int32_t>(range.location), static_cast<int32_t>(range.length),
         icutext::fromUtf8(replacement));
     return icutext::toUtf8(unicodeText);
-}
-
-std::optional<std::string> asciiDigits(std::string_view text)
-{
-    if (text.empty())
-        return std::nullopt;
-    std::string digits;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto length = static_cast<std::int32_t>(text.size());
-    for (std::int32_t offset = 0; offset < length;) {
-        UChar32 character;
-        U8_NEXT(bytes, offset, length, character);
-        if (character < 0 || u_charType(character) != U_DECIMAL_DIGIT_NUMBER)
-            return std::nullopt;
-        digits += static_cast<char>('0' + u_charDigitValue(character));
-    }
-    return digits;
 }
 
 std::string uppercased(std::string_view text, std::string_view localeIdentifier)

@@ -49,11 +49,6 @@ std::optional<std::string> replacingUtf16Range(
 /// "tr" a dotted "i" gives "İ".
 std::string uppercased(std::string_view text, std::string_view localeIdentifier = {});
 
-/// `text` written with ASCII digits when it is made of decimal digits alone, of any script, as a phone's
-/// keypad types them in its locale ("٤٥" from an Arabic-Indic keypad gives "45", "४" gives "4"); nullopt
-/// when it is empty or holds anything else (a sign, a separator, a letter, ill-formed UTF-8).
-std::optional<std::string> asciiDigits(std::string_view text);
-
 /// The C library's printf formatting into a string, such as
 /// stringWithFormat("%03ld", 7L) giving "007". `format` must come from the
 /// program, never from data.

@@ -184,17 +184,6 @@ bool TextField::becomeFirstResponder()
     return Control::becomeFirstResponder();
 }
 
-bool TextField::canPerformAction(std::string_view action)
-{
-    if (action == "paste")
-        return isEnabled();
-    if (action == "cut" || action == "copy")
-        return !text().empty() && !isSecureTextEntry();
-    if (action == "select" || action == "selectAll")
-        return !text().empty();
-    return View::canPerformAction(action);
-}
-
 bool TextField::canResignFirstResponder()
 {
     auto listener = delegate();

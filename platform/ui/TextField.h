@@ -191,9 +191,6 @@ public:
     bool canResignFirstResponder() override;
     /// A field brings up the keyboard.
     bool showsKeyboard() const override { return true; }
-    /// The field's own edit commands: "paste" while it is enabled; "cut" and "copy" when it has text that
-    /// is not secure; "select" and "selectAll" when it has text. Others go to the next responder.
-    bool canPerformAction(std::string_view action) override;
 
     /// A field is one line of the font's height, as wide as its text or placeholder.
     Size intrinsicContentSize() const override;

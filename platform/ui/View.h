@@ -270,10 +270,6 @@ public:
     virtual bool showsKeyboard() const { return false; }
     /// The view shown above the keyboard while this view is the first responder, or null.
     virtual std::shared_ptr<View> inputAccessoryView() const { return nullptr; }
-    /// Whether the view can carry out the edit-menu command `action` ("cut", "copy", "paste", "select",
-    /// "selectAll", "lookUp", "share"), as the edit menu asks before it shows. A plain view knows none and
-    /// passes the question to its superview, the next responder; the top of the tree answers false.
-    virtual bool canPerformAction(std::string_view action);
 
     // The text dump
 

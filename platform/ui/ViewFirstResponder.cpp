@@ -66,12 +66,6 @@ void View::finishResigning()
         keyboard.hide();
 }
 
-bool View::canPerformAction(std::string_view action)
-{
-    auto next = superview();
-    return next && next->canPerformAction(action);
-}
-
 bool View::isFirstResponder() const
 {
     return rootView().m_firstResponder.lock().get() == this;

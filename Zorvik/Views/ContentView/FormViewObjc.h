@@ -71,7 +71,7 @@ public:
     /// Hides the bar's spinner.
     void hideLoading();
 
-    /// The edit mode on the bar (null on a form built without one, which then never edits).
+    /// The edit mode on the bar.
     const std::shared_ptr<NavigationBarModeEditObjc>& editMode() const { return m_editMode; }
     /// The form's field order, or null.
     const std::shared_ptr<TabOrderObjc>& tabOrder() const { return m_tabOrder; }

@@ -191,11 +191,11 @@ bool InvoiceReferenceNumberFormView::cancelled(const Document& uneditedDocument)
     return true;
 }
 
-bool InvoiceReferenceNumberFormView::canPerformAction(std::string_view action)
+std::optional<bool> InvoiceReferenceNumberFormView::canPerformAction(std::string_view)
 {
     platform::foundation::mainQueue().async(
         [] { platform::ui::MenuController::shared().setMenuVisible(false); });
-    return FormViewObjc::canPerformAction(action);
+    return std::nullopt;
 }
 
 void InvoiceReferenceNumberFormView::done()

@@ -1,5 +1,6 @@
 #include "platform/ui/MenuController.h"
 
+#include "platform/ui/EditMenuResponder.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
@@ -17,12 +18,12 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 /// A container that offers "share" and counts the questions that reach it.
-class SharingView : public View {
+class SharingView : public View, public EditMenuResponder {
 public:
-    bool canPerformAction(std::string_view action) override
+    std::optional<bool> canPerformAction(std::string_view action) override
     {
         asked.emplace_back(action);
-        return action == "share" || View::canPerformAction(action);
+        return action == "share" ? std::optional<bool>(true) : std::nullopt;
     }
     std::vector<std::string> asked;
 };

@@ -1,6 +1,7 @@
 #include "Zorvik/Views/CurrencyControls/CurrencyTextField/CurrencyTextField.h"
 
 #include "Zorvik/Views/CurrencyControls/CurrencyFormatter.h"
+#include "platform/foundation/Digits.h"
 #include "platform/foundation/Text.h"
 
 namespace zorvik {

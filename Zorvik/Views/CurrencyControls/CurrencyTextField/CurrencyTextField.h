@@ -13,9 +13,8 @@ namespace zorvik {
 
 /// The field in which an amount is typed digit by digit on the number pad: every digit goes to the end of
 /// the pence and the delete key drops the last one, whatever the caret, so typing 1, 2, 3 reads £0.01,
-/// £0.12, £1.23. The digits of the phone's own keypad count whatever their script (an Arabic-Indic "٥"
-/// is a 5). While typed the amount shows as plain pence text; set in code it shows in the currency format
-/// with grouping (£1,234.56).
+/// £0.12, £1.23. While typed the amount shows as plain pence text; set in code it shows in the currency
+/// format with grouping (£1,234.56).
 ///
 /// The field applies each key itself and refuses it to the platform, then sends editing-changed to its
 /// targets; a key that changes nothing sends nothing. It refuses, sending nothing: a digit while the text
