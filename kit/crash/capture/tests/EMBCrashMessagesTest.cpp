@@ -103,7 +103,9 @@ TEST(EMBCrashMessagesTest, TheReportHoldsTheMessageTheProcessEndedWith)
             EXPECT_TRUE(entries.empty()) << entries.dump();
             continue;
         }
-        ASSERT_EQ(entries.size(), 1u) << entries.dump();
+        EXPECT_EQ(entries.size(), 1u) << entries.dump();
+        if (entries.size() != 1)
+            continue;
         std::string message = fromHex(entries[0]);
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         std::ifstream file(folder.path() / kStandardError);
