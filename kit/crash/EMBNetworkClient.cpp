@@ -28,10 +28,11 @@ using ResponseType = CRNNetworkResponseHandler::ResponseType;
 
 namespace {
 
+// Never destroyed: an upload's completion may still log on the work queue while the process exits.
 const EMBKitLog& log()
 {
-    static const EMBKitLog shared("[Ember:Crash:Client]");
-    return shared;
+    static const auto* shared = new EMBKitLog("[Ember:Crash:Client]");
+    return *shared;
 }
 
 bool readable(const std::string& path)
