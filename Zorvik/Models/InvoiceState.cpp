@@ -18,19 +18,21 @@ std::optional<std::int64_t> InvoiceState::daysSinceSent(const api::Invoice& invo
 bool InvoiceState::isDue(const api::Invoice& invoice)
 {
     auto days = daysSinceSent(invoice);
-    return days && isDueAfter(*days);
+    return !days || isDueAfter(*days);
 }
 
 bool InvoiceState::isLate(const api::Invoice& invoice)
 {
     auto days = daysSinceSent(invoice);
-    return days && isLateAfter(*days);
+    return !days || isLateAfter(*days);
 }
 
 int InvoiceState::statusForInvoice(const api::Invoice& invoice)
 {
     auto days = daysSinceSent(invoice);
-    if (!days || !isDueAfter(*days))
+    if (!days)
+        return Late;
+    if (!isDueAfter(*days))
         return Normal;
     return isLateAfter(*days) ? Late : Due;
 }
@@ -48,6 +50,12 @@ std::string InvoiceState::countDaysWithInvoiceSentDate(platform::foundation::Dat
     if (left == 0)
         return "due today";
     return left == 1 ? stringWithFormat("due in %ld day", left) : stringWithFormat("due in %ld days", left);
+}
+
+std::string InvoiceState::dayLabelForInvoice(const api::Invoice& invoice)
+{
+    auto sent = invoice.sent();
+    return sent ? countDaysWithInvoiceSentDate(*sent) : "sent date unknown";
 }
 
 bool InvoiceState::isDueAfter(std::int64_t days)

@@ -114,6 +114,11 @@ void ContentViewController::didCancel(ImagePickerController& picker)
     picker.dismissViewController(true);
 }
 
+std::string ContentViewController::sendUploadedLogoAnalyticsForImage(const platform::ui::Image& image)
+{
+    return image.pixelWidth() == image.pixelHeight() ? "Square" : "Rectangle";
+}
+
 void ContentViewController::saveImage()
 {
     auto view = contentView();

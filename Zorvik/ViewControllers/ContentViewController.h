@@ -68,6 +68,10 @@ public:
     /// bar is brought up to date. Overrides call this first; repeating it gives the same result.
     virtual void logoAdded();
 
+    /// The shape of an uploaded logo as analytics would name it: "Square" when its width and height in
+    /// pixels are equal, else "Rectangle". No analytics event carries the shape, so nothing is sent.
+    static std::string sendUploadedLogoAnalyticsForImage(const platform::ui::Image& image);
+
     /// Light content from creation, default after logoAdded().
     platform::ui::StatusBarStyle statusBarStyle() const { return m_statusBarStyle; }
     /// The logo store, made by viewDidLoad().

@@ -10,6 +10,7 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/ui/AlertController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -21,6 +22,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace zorvik::test {
 namespace {
@@ -283,6 +285,23 @@ TEST_F(ContentViewControllerTest, AShortScreenShowsTheHeaderWithoutLogoArea)
     EXPECT_EQ(view->addLogoButton(), nullptr);
     EXPECT_THAT(driver.screen(), Not(HasSubstr("Add logo")));
     EXPECT_EQ(screen->statusBarStyle(), StatusBarStyle::LightContent);
+}
+
+TEST(ContentViewControllerLogoShape, AnUploadedLogoIsSquareOnlyWhenItsSidesAreEqualInPixels)
+{
+    struct Case {
+        int width, height;
+        double scale;
+        const char* shape;
+    };
+    for (auto c : { Case { 1, 1, 1, "Square" }, Case { 300, 300, 2, "Square" },
+             Case { 300, 299, 1, "Rectangle" }, Case { 120, 300, 3, "Rectangle" } }) {
+        auto image = platform::ui::Image::fromPixels(
+            c.width, c.height, std::vector<std::uint8_t>(std::size_t(c.width * c.height * 4)), c.scale);
+        ASSERT_TRUE(image);
+        EXPECT_EQ(ContentViewController::sendUploadedLogoAnalyticsForImage(*image), c.shape)
+            << c.width << "x" << c.height;
+    }
 }
 
 }

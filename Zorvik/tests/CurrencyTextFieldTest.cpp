@@ -1,6 +1,7 @@
 #include "Zorvik/Views/CurrencyControls/CurrencyTextField/CurrencyTextField.h"
 
 #include "Zorvik/tests/EditorHost.h"
+#include "platform/foundation/DeviceEnvironment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -106,6 +107,26 @@ TEST_F(CurrencyTextFieldTest, RefusesPastesThatAreNotPenceOrTooLarge)
 
     EXPECT_TRUE(driver.paste("0015"));
     EXPECT_EQ(amountText(), "£4200.15");
+}
+
+TEST_F(CurrencyTextFieldTest, APhoneWhoseKeypadTypesItsOwnDigitsEntersAnAmount)
+{
+    platform::foundation::ScopedDeviceEnvironment egypt("ar_EG", "Africa/Cairo");
+    tapAmount();
+    EXPECT_EQ(driver.type("\u0661\u0662\u0663\u0664"), 4u) << "Arabic-Indic 1 2 3 4, key by key";
+    EXPECT_EQ(amountText(), "£12.34");
+    EXPECT_EQ(host->amountTextField->amount(), 1234);
+    EXPECT_EQ(host->amountChanges, 4);
+
+    EXPECT_TRUE(driver.paste("\u06F5\u0966")) << "Persian 5 and Devanagari 0";
+    EXPECT_EQ(amountText(), "£1234.50");
+    int changes = host->amountChanges;
+    for (const char* refused : { "\u066B", "\u0665a", "\u00BD", "\u2167" }) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(driver.paste(refused)) << "a separator, a letter, a fraction, a numeral";
+    }
+    EXPECT_EQ(amountText(), "£1234.50");
+    EXPECT_EQ(host->amountChanges, changes);
 }
 
 }

@@ -1,5 +1,7 @@
 #include "Zorvik/Views/ContentView/FormViewObjc.h"
 
+#include "Zorvik/Views/ContentView/PartialFormView.h"
+
 #include "Zorvik/Controllers/FormController/FormControllerObjc.h"
 #include "Zorvik/Controllers/TabOrderController/TabOrderObjc.h"
 #include "Zorvik/Views/LoadingView/LoadingView.h"
@@ -17,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +241,42 @@ protected:
     std::shared_ptr<platform::ui::NavigationController> navigation;
     std::shared_ptr<BankForm> form;
 };
+
+/// A partial form over the content nib "PartialBank".
+class PartialBank : public PartialFormView {
+public:
+    using PartialFormView::PartialFormView;
+    std::string className() const override { return "PartialBank"; }
+};
+
+TEST_F(FormViewObjcTest, APartialFormTakesTheBarOfItsOwnNibOutsideTheTreeAndNeverEdits)
+{
+    NibRegistry::registerNib("PartialBank", [](NibBuilder& nib) {
+        auto root = nib.topLevel(std::make_shared<platform::ui::View>(Rect { 0, 0, 320, 400 }));
+        root->addSubview(std::make_shared<TextField>(Rect { 20, 20, 280, 30 }));
+    });
+    auto document = Dictionary::make({ { "sort_code", "12-34-56" } });
+    auto partial = XibViewObjcmb::create<PartialBank>(Rect::zero(), document);
+    NibRegistry::removeNib("PartialBank");
+
+    auto bar = partial->navigationBar();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->superview(), nullptr) << "the loaded bar is the outlet only";
+    EXPECT_EQ(bar->frame().height(), 64);
+    std::function<int(const platform::ui::View&)> barsInTree = [&](const platform::ui::View& view) {
+        int bars = dynamic_cast<const NavigationBar*>(&view) ? 1 : 0;
+        for (const auto& child : view.subviews())
+            bars += barsInTree(*child);
+        return bars;
+    };
+    EXPECT_EQ(barsInTree(*partial), 1) << "the frame keeps its own bar on screen";
+    EXPECT_EQ(partial->contentHolder()->subviews().size(), 1u) << "the content nib is loaded";
+
+    EXPECT_EQ(partial->editMode(), nullptr);
+    partial->setIsEditing(true);
+    EXPECT_FALSE(partial->isEditing());
+    EXPECT_EQ(partial->currentDocument(), platform::foundation::Value(document));
+}
 
 TEST_F(FormViewObjcTest, ASavedFormLeavesEditingAndBecomesWhatCancelReturnsTo)
 {

@@ -11,6 +11,8 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
+#include "platform/ui/TextField.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -129,6 +131,30 @@ TEST_F(InvoiceReferenceNumberViewControllerTest, AnUnusedPrefixStartsAtOne)
     EXPECT_EQ(panel().referencePrefixTextField()->text(), "NEW");
     EXPECT_EQ(panel().referenceNumberTextField()->text(), "001");
     EXPECT_TRUE(canSave());
+}
+
+TEST_F(InvoiceReferenceNumberViewControllerTest, TheEditMenuOverTheFieldsGoesAwayAsSoonAsItShows)
+{
+    auto& menu = platform::ui::MenuController::shared();
+    menu.reset();
+    open("A", "006");
+    tap("change");
+    auto& counter = *panel().referenceNumberTextField();
+    ASSERT_TRUE(menu.showMenu(counter));
+    EXPECT_THAT(menu.items(), ElementsAre("Cut", "Copy", "Paste", "Select", "Select All"))
+        << "the field answers its own commands, the panel answers no others";
+    EXPECT_TRUE(menu.isMenuVisible()) << "it shows for the moment the question takes";
+    advance(0);
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(menu.hideRequestCount(), 2u) << "once for each question that reached the panel";
+
+    // A field outside the panel keeps its menu.
+    auto elsewhere = std::make_shared<platform::ui::TextField>(platform::ui::Rect { 0, 0, 100, 30 });
+    elsewhere->setText(std::string("12"));
+    ASSERT_TRUE(menu.showMenu(*elsewhere));
+    advance(0);
+    EXPECT_TRUE(menu.isMenuVisible());
+    menu.reset();
 }
 
 TEST_F(InvoiceReferenceNumberViewControllerTest, FieldsTakeNothingPastTheirLimits)

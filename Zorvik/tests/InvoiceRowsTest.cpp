@@ -68,6 +68,22 @@ TEST_F(InvoiceRowsTest, AToDoRowShowsItsStateByTheDaysSinceSending)
     }
 }
 
+TEST_F(InvoiceRowsTest, AToDoRowWithoutAReadableSentDateIsLateWithoutADayCount)
+{
+    SentInvoiceTableCellViewProviderObjc provider(journal);
+    for (auto sent :
+        { platform::foundation::Value(), platform::foundation::Value("2026-05-10T12:00:00+0100") }) {
+        auto record = invoice(3, 0);
+        record->set("sent", sent);
+        auto row = provider.documentView();
+        row->setInvoice(record);
+        auto seen = shown(*row);
+        EXPECT_EQ(seen.colour, ColoursObjc::lateRed());
+        EXPECT_EQ(seen.image, "InvoiceTableCellImageLate");
+        EXPECT_EQ(seen.label, "sent date unknown") << "never \"sent today\"";
+    }
+}
+
 TEST_F(InvoiceRowsTest, ADoneRowShowsTheDayOfItsLastMoveOrElseItsSentDay)
 {
     PaidInvoiceTableCellViewProviderObjc provider(journal);

@@ -148,14 +148,16 @@ TEST(InvoiceStateTest, DueStateAndLabelByCalendarDaysAcrossDaylightSavingChanges
     }
 }
 
-TEST(InvoiceStateTest, AnInvoiceWithoutAReadableSentDateIsNormal)
+TEST(InvoiceStateTest, AnInvoiceWithoutAReadableSentDateIsLateAndItsLabelSaysSo)
 {
-    for (auto sent : { Value(), Value("last Tuesday"), Value(1421236800) }) {
+    for (auto sent :
+        { Value(), Value("last Tuesday"), Value(1421236800), Value("2026-05-10T12:00:00+0100") }) {
         auto invoice = todoInvoice(sent);
         EXPECT_EQ(InvoiceState::daysSinceSent(invoice), std::nullopt);
-        EXPECT_EQ(InvoiceState::statusForInvoice(invoice), InvoiceState::Normal);
-        EXPECT_FALSE(InvoiceState::isDue(invoice));
-        EXPECT_FALSE(InvoiceState::isLate(invoice));
+        EXPECT_EQ(InvoiceState::statusForInvoice(invoice), InvoiceState::Late);
+        EXPECT_TRUE(InvoiceState::isDue(invoice));
+        EXPECT_TRUE(InvoiceState::isLate(invoice));
+        EXPECT_EQ(InvoiceState::dayLabelForInvoice(invoice), "sent date unknown");
     }
 }
 

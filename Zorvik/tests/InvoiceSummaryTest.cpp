@@ -9,6 +9,7 @@
 #include "Zorvik/Views/NavigationBar/NavigationBar.h"
 #include "Zorvik/Views/Nibs/Nibs.h"
 #include "Zorvik/tests/FrameFixture.h"
+#include "ZorvikAPI/filters/LateFilter.h"
 #include "ZorvikAPI/foundation_categories/ServerDate.h"
 #include "ZorvikAPI/models/LineItem.h"
 #include "platform/foundation/Array.h"
@@ -172,14 +173,22 @@ TEST_F(InvoiceSummaryTest, AnInvoiceIsLateInTheSummaryExactlyWhenItsRowSaysSo)
     }
 }
 
-TEST_F(InvoiceSummaryTest, AnInvoiceWithoutAReadableSentDateIsNeverLate)
+TEST_F(InvoiceSummaryTest, AToDoInvoiceWithoutAReadableSentDateCountsAsLate)
 {
-    for (auto sent : { platform::foundation::Value(), platform::foundation::Value("yesterday") }) {
-        auto record = invoice(1000, 0, 1);
-        record->set("sent", sent);
-        auto totals = InvoiceSummaryContentView::totals(Array::make({ record }));
-        EXPECT_EQ(totals.outstanding, 1000);
-        EXPECT_EQ(totals.late, 0);
+    // Among them a stamp of 40 days ago written without milliseconds, which the server's format cannot read.
+    for (auto sent : { platform::foundation::Value(), platform::foundation::Value("yesterday"),
+             platform::foundation::Value("2026-05-11T12:00:00+0100") }) {
+        auto unreadable = invoice(8900, 0, 1);
+        unreadable->set("sent", sent);
+        auto invoices = Array::make({ invoice(3800, 40, 1), unreadable, invoice(1000, 2, 1) });
+        auto totals = InvoiceSummaryContentView::totals(invoices);
+        EXPECT_EQ(totals.outstanding, 13700);
+        EXPECT_EQ(totals.late, 12700);
+        EXPECT_EQ(api::LateFilter().filterInvoices(invoices)->size(), 2u) << "as the folders' Late filter";
+
+        auto done = invoice(500, 0, 2);
+        done->set("sent", sent);
+        EXPECT_EQ(InvoiceSummaryContentView::totals(Array::make({ done })).late, 0);
     }
 }
 

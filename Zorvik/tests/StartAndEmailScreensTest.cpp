@@ -55,7 +55,17 @@ TEST_F(StartAndEmailScreensTest, TheCarouselMarksThePageWhoseLeftEdgeIsNearestWh
     auto view = startView();
     EXPECT_EQ(view->bgImageView()->image()->name(), "BackgroundOffCentreBubble");
     EXPECT_EQ(dotPictures(),
-        (std::vector<std::string> { "CarouselIconActive", "CarouselIconInactive", "CarouselIconInactive" }));
+        (std::vector<std::string> {
+            "CarouselIconActive", "CarouselIconInactive", "CarouselIconInactive", "CarouselIconInactive" }));
+    std::vector<std::string> pages;
+    for (const auto& page : view->scrollView()->subviews()) {
+        EXPECT_EQ(page->frame().origin.x, double(pages.size()) * view->scrollView()->frame().width());
+        EXPECT_EQ(page->frame().size, view->scrollView()->frame().size) << "each page fills the carousel";
+        pages.push_back(page->className());
+    }
+    const std::vector<std::string> pageClasses { "CarouselViewOne", "CarouselViewTwo", "CarouselViewThree",
+        "CarouselViewFour" };
+    EXPECT_EQ(pages, pageClasses);
     EXPECT_EQ(view->pageControl()->pageIndicatorTintColor(), platform::ui::Color::clear());
     for (const auto& dot : view->pageControl()->subviews())
         EXPECT_EQ(CarouselPageControl::imageViewForSubview(*dot)->frame(), (platform::ui::Rect { 0, 0, 7, 7 }))
@@ -73,7 +83,8 @@ TEST_F(StartAndEmailScreensTest, TheCarouselMarksThePageWhoseLeftEdgeIsNearestWh
         EXPECT_EQ(view->pageControl()->currentPage(), page) << offset / w;
     }
     EXPECT_EQ(dotPictures(),
-        (std::vector<std::string> { "CarouselIconInactive", "CarouselIconInactive", "CarouselIconActive" }));
+        (std::vector<std::string> {
+            "CarouselIconInactive", "CarouselIconInactive", "CarouselIconActive", "CarouselIconInactive" }));
 
     view->scrollView()->setContentOffset({ 0, 0 });
     EXPECT_EQ(view->pageControl()->currentPage(), 2) << "scrolling alone changes nothing";

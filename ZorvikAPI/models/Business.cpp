@@ -201,30 +201,8 @@ void Business::sendInvoice(
 
 void Business::deleteInvoice(const Invoice& invoice, Block ok, Block notFound, ErrorBlock error) const
 {
-    auto repository = childRepository(kInvoices);
-    if (!repository) {
-        reportLocalError(error, "The business has no repository");
-        return;
-    }
-    repository->remove(
-        invoice.record(),
-        [business = m_record, deleted = invoice.record(), ok = std::move(ok)] {
-            std::vector<std::size_t> removed;
-            if (auto list = business->get(kInvoices).array()) {
-                for (std::size_t index = 0; index < list->size(); ++index) {
-                    auto element = list->at(index).dictionary();
-                    if (element && element->equals(*deleted))
-                        removed.push_back(index);
-                }
-                for (auto index = removed.rbegin(); index != removed.rend(); ++index)
-                    list->removeAt(*index);
-            }
-            if (!removed.empty())
-                business->announce(kInvoices, Change { Change::Kind::Removal, removed });
-            if (ok)
-                ok();
-        },
-        std::move(notFound), std::move(error));
+    deleteChild(
+        invoice.record(), std::string(kInvoices), std::move(ok), std::move(notFound), std::move(error));
 }
 
 void Business::moveInvoice(

@@ -6,6 +6,7 @@
 #include "platform/foundation/Dictionary.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace zorvik::api {
 
@@ -155,6 +156,40 @@ void Resource::readChild(const std::string& relation, ValueBlock ok, Block notFo
                 record->set(relation, answer);
             if (ok)
                 ok(answer);
+        },
+        std::move(notFound), std::move(error));
+}
+
+void Resource::deleteChild(
+    const DictionaryRef& child, const std::string& relation, Block ok, Block notFound, ErrorBlock error) const
+{
+    auto repository = childRepository(relation);
+    if (!repository || !child) {
+        reportLocalError(error, repository ? "There is no record to delete" : "The record has no repository");
+        return;
+    }
+    repository->remove(
+        child,
+        [record = m_record, child, relation, ok = std::move(ok)] {
+            Value held = record->get(relation);
+            if (auto single = held.dictionary(); single && single->equals(*child)) {
+                record->remove(relation);
+            } else if (auto list = held.array()) {
+                std::vector<std::size_t> removed;
+                for (std::size_t index = 0; index < list->size(); ++index) {
+                    auto element = list->at(index).dictionary();
+                    if (element && element->equals(*child))
+                        removed.push_back(index);
+                }
+                for (auto index = removed.rbegin(); index != removed.rend(); ++index)
+                    list->removeAt(*index);
+                if (!removed.empty())
+                    record->announce(relation,
+                        platform::foundation::Change {
+                            platform::foundation::Change::Kind::Removal, removed });
+            }
+            if (ok)
+                ok();
         },
         std::move(notFound), std::move(error));
 }

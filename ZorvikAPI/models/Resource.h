@@ -62,6 +62,15 @@ public:
     /// Reads the child `relation`, stores the answer under that key and hands it to ok.
     void readChild(const std::string& relation, ValueBlock ok, Block notFound, ErrorBlock error) const;
 
+    /// Deletes `child` (which must carry its "id") from the child `relation`: DELETE to the child
+    /// repository followed by "/" and the child's identifier. On success the child leaves the record before
+    /// ok runs: every element of the array under `relation` equal in content to `child` is removed (the
+    /// observers of `relation` are told the removal with its indexes), or the key itself when it holds a
+    /// record equal in content to `child`. A child without an identifier is reported to `error` and nothing
+    /// is sent.
+    void deleteChild(const platform::foundation::DictionaryRef& child, const std::string& relation, Block ok,
+        Block notFound, ErrorBlock error) const;
+
 protected:
     /// The string under `key`, or nullopt when the key is absent or holds no string.
     std::optional<std::string> text(std::string_view key) const;

@@ -79,12 +79,14 @@ TEST_F(ResourceTest, AFailedUpdateLeavesTheRecordAsItWas)
 TEST_F(ResourceTest, ActionsOnARecordWithoutARepositoryReportAnError)
 {
     Resource local(Dictionary::make({ { "id", 3 } }));
-    std::vector<OutcomeLog> logs(3);
+    std::vector<OutcomeLog> logs(4);
     local.updateWithChanges(Dictionary::make({ { "name", "x" } }), logs[0].note("ok"),
         logs[0].note("notFound"), logs[0].failure());
     local.createChild(
         Dictionary::make(), "bank-account", logs[1].record(), logs[1].note("exists"), logs[1].failure());
     local.readChild("bank-account", logs[2].value(), logs[2].note("notFound"), logs[2].failure());
+    local.deleteChild(Dictionary::make({ { "id", 1 } }), "bank-account", logs[3].note("ok"),
+        logs[3].note("notFound"), logs[3].failure());
     for (auto& log : logs) {
         settle(log);
         EXPECT_EQ(log.only(), "error");
@@ -185,6 +187,39 @@ TEST_F(ResourceTest, ReadChildStoresTheAnswerUnderTheRelation)
     settle(missing);
     EXPECT_EQ(missing.only(), "notFound");
     EXPECT_EQ(record.record()->get("notes").array(), log.answer.array());
+}
+
+TEST_F(ResourceTest, DeleteChildRemovesTheDeletedChildFromTheRelationOnlyOnSuccess)
+{
+    Resource record = business();
+    auto account = Dictionary::make({ { "id", 11 }, { "sort_code", "12-34-56" } });
+    record.record()->set("bank-account", account);
+    auto remove = [&](const DictionaryRef& child, int status) {
+        m_server.scriptNext(ServerResponse::empty(status));
+        OutcomeLog log;
+        record.deleteChild(child, "bank-account", log.note("ok"), log.note("notFound"), log.failure());
+        settle(log);
+        return log.only();
+    };
+
+    for (int status : { 404, 500 }) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(remove(account, status), status == 404 ? "notFound" : "error");
+        EXPECT_EQ(record.record()->get("bank-account").dictionary(), account);
+    }
+    EXPECT_EQ(remove(Dictionary::make({ { "id", 12 } }), 204), "ok");
+    EXPECT_EQ(lastRequest().path, "/api/businesses/3/bank-account/12");
+    EXPECT_EQ(record.record()->get("bank-account").dictionary(), account) << "another child stays";
+
+    EXPECT_EQ(remove(account->deepCopy(), 204), "ok");
+    EXPECT_EQ(lastRequest().method, "DELETE");
+    EXPECT_EQ(lastRequest().path, "/api/businesses/3/bank-account/11");
+    EXPECT_TRUE(record.record()->get("bank-account").isNull());
+    EXPECT_EQ(record.record()->get("name"), Value("Ada Ltd"));
+
+    m_server.clearRequests();
+    EXPECT_EQ(remove(Dictionary::make({ { "sort_code", "12-34-56" } }), 204), "error");
+    EXPECT_EQ(m_server.requestCount(), 0u) << "a child without an identifier sends nothing";
 }
 
 TEST(ResourceRecord, ReadsItsIdentifierDateAndRepository)

@@ -33,4 +33,18 @@ void UrlRequest::setValue(std::string value, std::string_view name)
     headers.emplace_back(std::string(name), std::move(value));
 }
 
+foundation::Value UrlRequest::property(std::string_view key) const
+{
+    auto found = properties.find(key);
+    return found == properties.end() ? foundation::Value() : found->second;
+}
+
+void UrlRequest::setProperty(foundation::Value value, std::string_view key)
+{
+    if (value.isNull())
+        properties.erase(std::string(key));
+    else
+        properties.insert_or_assign(std::string(key), std::move(value));
+}
+
 }

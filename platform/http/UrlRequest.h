@@ -1,6 +1,10 @@
 #pragma once
 
+#include "platform/foundation/Value.h"
 #include "platform/http/Task.h"
+
+#include <functional>
+#include <map>
 
 #include <optional>
 #include <string>
@@ -9,7 +13,7 @@
 namespace platform::http {
 
 /// A request as the kits build it before handing it to a session: URL, method, headers in the order they
-/// are to be sent, body, time-out and cache policy.
+/// are to be sent, body, time-out, cache policy and the properties that travel with it unsent.
 struct UrlRequest {
     /// Whether a cached answer may serve the request.
     enum class CachePolicy { UseProtocolCachePolicy, ReloadIgnoringLocalCacheData };
@@ -21,11 +25,17 @@ struct UrlRequest {
     /// Seconds the whole request may take.
     double timeoutInterval { 60 };
     CachePolicy cachePolicy { CachePolicy::UseProtocolCachePolicy };
+    /// Marks that code along the way keeps on the request, by key; they are never sent.
+    std::map<std::string, foundation::Value, std::less<>> properties;
 
     /// The header `name` (compared case-insensitively), or nullopt.
     std::optional<std::string> header(std::string_view name) const;
     /// Sets the header `name`, replacing an earlier value in its place, else appending it.
     void setValue(std::string value, std::string_view name);
+    /// The property `key`, or null.
+    foundation::Value property(std::string_view key) const;
+    /// Sets the property `key` (null removes it).
+    void setProperty(foundation::Value value, std::string_view key);
 };
 
 }

@@ -1,5 +1,7 @@
 #include "Zorvik/Views/ConfirmBusinessView/SignupBusinessNibs.h"
 
+#include "Zorvik/Views/CompanySummaryView/CompanyLocationHeader.h"
+
 #include "Zorvik/Views/ConfirmBusinessView/SignupBusinessView.h"
 #include "Zorvik/Views/LoadingView/LoadingView.h"
 #include "platform/ui/Button.h"
@@ -65,6 +67,14 @@ void buildCompanySummaryView(NibBuilder& nib)
     addConfirm(nib, *view, top + 20);
 }
 
+// A company's name over its location.
+void buildCompanyLocationHeader(NibBuilder& nib)
+{
+    auto view = root(nib, 20 + 2 * kLine + 10);
+    nib.outlet("nameLabel", label(*view, 20, ""));
+    nib.outlet("locationLabel", label(*view, 20 + kLine, ""));
+}
+
 void buildConfirmBusinessView(NibBuilder& nib)
 {
     auto view = root(nib, 20 + 2 * kLine + 80);
@@ -79,6 +89,9 @@ void registerSignupBusinessNibs()
 {
     static std::once_flag registered;
     std::call_once(registered, [] {
+        platform::ui::NibRegistry::registerClass(
+            "CompanyLocationHeader", XibViewObjcmb::fromNib<CompanyLocationHeader>);
+        platform::ui::NibRegistry::registerNib("CompanyLocationHeader", buildCompanyLocationHeader);
         platform::ui::NibRegistry::registerNib("CompanySummaryView", buildCompanySummaryView);
         platform::ui::NibRegistry::registerNib("ConfirmBusinessView", buildConfirmBusinessView);
     });

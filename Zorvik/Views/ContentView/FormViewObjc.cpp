@@ -32,12 +32,13 @@ void FormViewObjc::construct()
 
 bool FormViewObjc::isEditing() const
 {
-    return m_editMode->isEditing();
+    return m_editMode && m_editMode->isEditing();
 }
 
 void FormViewObjc::setIsEditing(bool editing)
 {
-    m_editMode->setIsEditing(editing);
+    if (m_editMode)
+        m_editMode->setIsEditing(editing);
 }
 
 bool FormViewObjc::isReadOnly() const
@@ -53,7 +54,8 @@ void FormViewObjc::setIsReadOnly(bool readOnly)
 void FormViewObjc::setCurrentDocument(const Document& document)
 {
     m_currentDocument = document;
-    m_editMode->setUneditedDocument(document);
+    if (m_editMode)
+        m_editMode->setUneditedDocument(document);
 }
 
 std::optional<Question> FormViewObjc::cancelConfirmation() const

@@ -315,6 +315,10 @@ void registerFrameNibs()
         NibRegistry::registerClass("TwoButtonDialogView", XibViewObjcmb::fromNib<TwoButtonDialogView>);
 
         NibRegistry::registerNib("NavigationBar", buildNavigationBar);
+        NibRegistry::registerNib("PartialNavigationBar", [](NibBuilder& nib) {
+            nib.topLevel(nib.custom<NavigationBar>(
+                "NavigationBar", { 0, 0, Screen::main().bounds().width(), kBarHeight }));
+        });
         NibRegistry::registerNib("TemplateView", buildTemplateView);
         NibRegistry::registerNib("ContentView", buildContentView);
         NibRegistry::registerNib("OneButtonDialogView", buildOneButtonDialogView);

@@ -32,8 +32,7 @@ void SentInvoiceTableCellView::prepareTableCellForState(int state)
         dayLabel()->setTextColor(colour);
         dateLabel()->setHidden(true);
         dayLabel()->setHidden(false);
-        dayLabel()->setText(
-            InvoiceState::countDaysWithInvoiceSentDate(sent.value_or(platform::foundation::now())));
+        dayLabel()->setText(InvoiceState::dayLabelForInvoice(api::Invoice(invoice())));
         return;
     }
     statusIcon()->setImage(platform::ui::Image::named("InvoiceTableCellImageSent"));

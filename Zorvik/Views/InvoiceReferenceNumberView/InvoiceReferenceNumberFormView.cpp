@@ -7,10 +7,12 @@
 #include "Zorvik/Views/NavigationBar/NavigationBar.h"
 #include "Zorvik/Views/NavigationBarModes/NavigationBarModeEditObjc.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Constraint.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/MenuController.h"
 
 namespace zorvik {
 
@@ -187,6 +189,13 @@ bool InvoiceReferenceNumberFormView::cancelled(const Document& uneditedDocument)
     updateInfoMessage();
     hideEditingView();
     return true;
+}
+
+std::optional<bool> InvoiceReferenceNumberFormView::canPerformAction(std::string_view)
+{
+    platform::foundation::mainQueue().async(
+        [] { platform::ui::MenuController::shared().setMenuVisible(false); });
+    return std::nullopt;
 }
 
 void InvoiceReferenceNumberFormView::done()

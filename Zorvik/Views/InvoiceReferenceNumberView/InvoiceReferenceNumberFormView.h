@@ -3,6 +3,7 @@
 #include "Zorvik/Views/ContentView/FormViewObjc.h"
 #include "ZorvikAPI/models/ReferenceNumberSystems/Reference.h"
 #include "ZorvikAPI/models/ReferenceNumberSystems/SequentialReferenceComponentSystem.h"
+#include "platform/ui/EditMenuResponder.h"
 
 #include <memory>
 #include <string>
@@ -29,7 +30,7 @@ class InvoiceReferenceNumberTextField;
 /// Save hands the reference to the overlay (and so to the opener) and keeps the panel open; cancel goes
 /// back to the last saved (or first) reference; either bar button at rest slides the editor away. Its
 /// content comes from the nib "InvoiceReferenceNumberFormView".
-class InvoiceReferenceNumberFormView : public FormViewObjc {
+class InvoiceReferenceNumberFormView : public FormViewObjc, public platform::ui::EditMenuResponder {
 public:
     /// The height of the panel's bar.
     static constexpr double barHeight = 50;
@@ -69,6 +70,9 @@ public:
     bool cancelled(const Document& uneditedDocument) override;
     /// Slides the editor away.
     void done() override;
+    /// Each time the edit menu asks, hides it on the main queue (the reference is typed, never copied or
+    /// pasted), and leaves the answer to the views above, as a plain view does.
+    std::optional<bool> canPerformAction(std::string_view action) override;
 
     /// The reference as last typed or given.
     const api::Reference& reference() const { return m_reference; }

@@ -5,6 +5,7 @@
 #include "Zorvik/Views/LoadingView/LoadingView.h"
 #include "Zorvik/Views/Nibs/NibText.h"
 #include "Zorvik/Views/StartSignupView/CarouselPageControl.h"
+#include "Zorvik/Views/StartSignupView/CarouselViews.h"
 #include "Zorvik/Views/StartSignupView/StartSignupView.h"
 #include "Zorvik/Views/WelcomeView/WelcomeView.h"
 #include "platform/ui/Button.h"
@@ -85,6 +86,39 @@ void buildEnterEmailView(NibBuilder& nib, bool small)
     nib.connectAction(*next, ControlEvent::TouchUpInside, "emailEntered");
 }
 
+// The carousel's pages: the class (and nib) of each, its title and its text.
+struct CarouselPage {
+    const char* name;
+    const char* title;
+    const char* text;
+};
+constexpr std::array<CarouselPage, 4> kCarouselPages { {
+    { "CarouselViewOne", "Invoices in pounds, in a minute",
+        "Write an invoice on your phone and send it straight away." },
+    { "CarouselViewTwo", "Know what is paid",
+        "Your invoices wait in To-Do until they are paid, then move to Done." },
+    { "CarouselViewThree", "Never miss a late payer",
+        "A reminder comes before an invoice falls due, and late ones show in red." },
+    { "CarouselViewFour", "Made for sole traders",
+        "Your business details, VAT and bank account on every invoice." },
+} };
+
+// One page of the carousel, as wide as the screen and as high as the carousel.
+void buildCarouselPage(NibBuilder& nib, const CarouselPage& page)
+{
+    auto bounds = Screen::main().bounds();
+    double width = bounds.width();
+    double height = bounds.height() - 220;
+    auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, height }));
+    auto title = whiteLabel({ 20, height / 2 - 40, width - 40, 30 }, 20, "OpenSans-SemiBold");
+    title->setText(std::string(page.title));
+    root->addSubview(title);
+    auto text = whiteLabel({ 20, height / 2, width - 40, 50 }, 15);
+    text->setNumberOfLines(2);
+    text->setText(std::string(page.text));
+    root->addSubview(text);
+}
+
 void buildStartSignupView(NibBuilder& nib)
 {
     auto bounds = Screen::main().bounds();
@@ -96,31 +130,18 @@ void buildStartSignupView(NibBuilder& nib)
     root->addSubview(background);
     nib.outlet("bgImageView", background);
 
-    const std::array<std::pair<const char*, const char*>, 3> pages { {
-        { "Invoices in pounds, in a minute", "Write an invoice on your phone and send it straight away." },
-        { "Know what is paid", "Your invoices wait in To-Do until they are paid, then move to Done." },
-        { "Made for sole traders", "Your business details, VAT and bank account on every invoice." },
-    } };
     double carouselHeight = height - 220;
     auto carousel = std::make_shared<platform::ui::ScrollView>(Rect { 0, 40, width, carouselHeight });
     carousel->setPagingEnabled(true);
-    carousel->setContentSize({ width * double(pages.size()), carouselHeight });
-    for (std::size_t index = 0; index < pages.size(); ++index) {
-        double left = width * double(index);
-        auto title
-            = whiteLabel({ left + 20, carouselHeight / 2 - 40, width - 40, 30 }, 20, "OpenSans-SemiBold");
-        title->setText(std::string(pages[index].first));
-        carousel->addSubview(title);
-        auto text = whiteLabel({ left + 20, carouselHeight / 2, width - 40, 50 }, 15);
-        text->setNumberOfLines(2);
-        text->setText(std::string(pages[index].second));
-        carousel->addSubview(text);
-    }
+    carousel->setContentSize({ width * double(kCarouselPages.size()), carouselHeight });
+    for (std::size_t index = 0; index < kCarouselPages.size(); ++index)
+        carousel->addSubview(
+            nib.custom(kCarouselPages[index].name, { width * double(index), 0, width, carouselHeight }));
     root->addSubview(carousel);
     nib.outlet("scrollView", carousel);
 
     auto dots = nib.custom<CarouselPageControl>("CarouselPageControl", { 0, 40 + carouselHeight, width, 37 });
-    dots->setNumberOfPages(int(pages.size()));
+    dots->setNumberOfPages(int(kCarouselPages.size()));
     root->addSubview(dots);
     nib.outlet("pageControl", dots);
 
@@ -188,6 +209,10 @@ void registerOnboardingNibs()
     static std::once_flag registered;
     std::call_once(registered, [] {
         NibRegistry::registerClass("CarouselPageControl", CarouselPageControl::fromNib);
+        NibRegistry::registerClass("CarouselViewOne", XibViewObjcmb::fromNib<CarouselViewOne>);
+        NibRegistry::registerClass("CarouselViewTwo", XibViewObjcmb::fromNib<CarouselViewTwo>);
+        NibRegistry::registerClass("CarouselViewThree", XibViewObjcmb::fromNib<CarouselViewThree>);
+        NibRegistry::registerClass("CarouselViewFour", XibViewObjcmb::fromNib<CarouselViewFour>);
         NibRegistry::registerClass("EnterEmailView", {}, [] { return EnterEmailView::make(); });
         NibRegistry::registerClass("StartSignupView", {}, [] { return StartSignupView::make(); });
         NibRegistry::registerClass("WelcomeView", XibViewObjcmb::fromNib<WelcomeView>);
@@ -195,6 +220,8 @@ void registerOnboardingNibs()
         NibRegistry::registerNib("EnterEmailView", [](NibBuilder& nib) { buildEnterEmailView(nib, false); });
         NibRegistry::registerNib("EnterEmailView4", [](NibBuilder& nib) { buildEnterEmailView(nib, true); });
         NibRegistry::registerNib("StartSignupView", buildStartSignupView);
+        for (const auto& page : kCarouselPages)
+            NibRegistry::registerNib(page.name, [&page](NibBuilder& nib) { buildCarouselPage(nib, page); });
         NibRegistry::registerNib("WelcomeView", buildWelcomeView);
         NibRegistry::registerNib("WebView", buildWebView);
     });

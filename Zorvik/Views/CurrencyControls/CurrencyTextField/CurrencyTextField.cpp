@@ -1,22 +1,12 @@
 #include "Zorvik/Views/CurrencyControls/CurrencyTextField/CurrencyTextField.h"
 
 #include "Zorvik/Views/CurrencyControls/CurrencyFormatter.h"
+#include "platform/foundation/Digits.h"
 #include "platform/foundation/Text.h"
-
-#include <algorithm>
 
 namespace zorvik {
 
 using platform::ui::ControlEvent;
-
-namespace {
-
-bool isAllDigits(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-}
 
 CurrencyTextField::CurrencyTextField(platform::ui::Rect frame)
     : TextField(frame)
@@ -50,9 +40,12 @@ bool CurrencyTextField::shouldUpdateValueWithString(const std::string& replaceme
 {
     std::int64_t amount = m_amount / 10;
     if (!replacement.empty()) {
-        if (platform::foundation::utf16Length(text()) >= maximumTextLength || !isAllDigits(replacement))
+        if (platform::foundation::utf16Length(text()) >= maximumTextLength)
             return false;
-        std::string digits = (m_amount > 0 ? std::to_string(m_amount) : std::string()) + replacement;
+        auto typed = platform::foundation::asciiDigits(replacement);
+        if (!typed)
+            return false;
+        std::string digits = (m_amount > 0 ? std::to_string(m_amount) : std::string()) + *typed;
         digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
         if (digits.size() > std::to_string(maximumAmount).size())
             return false;
