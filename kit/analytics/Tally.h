@@ -38,6 +38,7 @@ public:
     std::string kitName() const override { return "Tally"; }
     std::string bundleIdentifier() const override { return kBundleIdentifier; }
     std::string kitDisplayVersion() const override { return kDisplayVersion; }
+    std::optional<std::string> kitBuildVersion() const override { return kBuildVersion; }
     /// Sends initializeIfNeeded() to the registered crash kit, which starts analytics itself; without one,
     /// starts with no beta token.
     void initializeIfNeeded() override;

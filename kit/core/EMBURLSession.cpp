@@ -109,21 +109,41 @@ void EMBURLSession::getTasksWithCompletionHandler(
 void EMBURLSession::invalidateAndCancel()
 {
     std::vector<std::shared_ptr<EMBURLSessionTask>> tasks;
+    std::shared_ptr<EMBURLSessionDelegate> caller;
     {
         std::lock_guard lock(m_mutex);
         tasks.swap(m_taskSet);
-        m_invalidated = true;
-        m_delegate.reset();
+        caller = invalidate();
     }
     for (const auto& task : tasks)
         task->cancel();
+    tellBecameInvalid(caller);
 }
 
 void EMBURLSession::finishTasksAndInvalidate()
 {
-    std::lock_guard lock(m_mutex);
+    std::shared_ptr<EMBURLSessionDelegate> caller;
+    {
+        std::lock_guard lock(m_mutex);
+        caller = invalidate();
+    }
+    tellBecameInvalid(caller);
+}
+
+std::shared_ptr<EMBURLSessionDelegate> EMBURLSession::invalidate()
+{
+    std::shared_ptr<EMBURLSessionDelegate> caller = m_invalidated ? nullptr : m_delegate.lock();
     m_invalidated = true;
     m_delegate.reset();
+    return caller;
+}
+
+void EMBURLSession::tellBecameInvalid(const std::shared_ptr<EMBURLSessionDelegate>& caller)
+{
+    if (!caller || !caller->respondsTo(Callback::DidBecomeInvalid))
+        return;
+    onDelegateQueue(
+        [caller, self = shared_from_this()] { caller->didBecomeInvalidWithError(*self, std::nullopt); });
 }
 
 bool EMBURLSession::isInvalidated() const

@@ -67,9 +67,11 @@ public:
         std::function<void(const DataTasks&, const UploadTasks&, const DownloadTasks&)> completion);
 
     /// Lets go of the delegate and of every task, then cancels the tasks that have not ended (at once when
-    /// called on the main thread): each still ends once, with the cancellation error.
+    /// called on the main thread): each still ends once, with the cancellation error. The first
+    /// invalidation tells the delegate, on the delegate queue, that the session became invalid.
     void invalidateAndCancel();
-    /// Lets go of the delegate; running tasks go on and tell no one but their completion handlers.
+    /// Lets go of the delegate, telling it as invalidateAndCancel() does; running tasks go on and tell no
+    /// one but their completion handlers.
     void finishTasksAndInvalidate();
     /// Whether the session has been invalidated: its owner should start no more tasks on it.
     bool isInvalidated() const;
@@ -104,6 +106,11 @@ private:
     /// Runs `operation` on the delegate queue, or at once without one.
     void onDelegateQueue(std::function<void()> operation) const;
     void removeTask(const EMBURLSessionTask& task);
+    /// Marks the session invalid and lets go of its delegate (under the lock); answers the delegate to tell,
+    /// on the first invalidation only.
+    std::shared_ptr<EMBURLSessionDelegate> invalidate();
+    /// Tells `caller` (may be null) that the session became invalid.
+    void tellBecameInvalid(const std::shared_ptr<EMBURLSessionDelegate>& caller);
     /// The delegate's answer to a TLS challenge (on the main thread, during the handshake).
     bool answerChallenge(const platform::http::TrustChallenge& challenge);
 

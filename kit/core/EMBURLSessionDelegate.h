@@ -40,7 +40,8 @@ public:
         DidReceiveData,
         DidFinishDownloading,
         DidComplete,
-        DidReceiveChallenge
+        DidReceiveChallenge,
+        DidBecomeInvalid,
     };
 
     virtual ~EMBURLSessionDelegate() = default;
@@ -62,6 +63,10 @@ public:
     /// The task has ended: no error on success (whatever the status).
     virtual void didCompleteWithError(
         EMBURLSession&, EMBURLSessionTask&, const std::optional<platform::foundation::Error>&)
+    {
+    }
+    /// The session has been invalidated (by its owner, so with no error): it tells its delegate nothing more.
+    virtual void didBecomeInvalidWithError(EMBURLSession&, const std::optional<platform::foundation::Error>&)
     {
     }
     /// A TLS server presents `challenge`; call `completion` once, before returning. Without an answer the

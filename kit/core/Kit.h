@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kit {
@@ -15,6 +16,8 @@ public:
     virtual std::string bundleIdentifier() const = 0;
     /// The kit's version as shown to people.
     virtual std::string kitDisplayVersion() const = 0;
+    /// The kit's build number; none for a kit that does not give one.
+    virtual std::optional<std::string> kitBuildVersion() const { return std::nullopt; }
     /// Starts the kit unless it has started already; the platform calls it once, in start order.
     virtual void initializeIfNeeded() { }
 };

@@ -8,6 +8,7 @@
 #include "kit/crash/EMBUserLogging.h"
 #include "kit/crash/capture/EMBMachException.h"
 #include "kit/crash/capture/EMBProfiling.h"
+#include "kit/crash/capture/EMBSignal.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -162,10 +163,10 @@ std::uint32_t EMBCrashReportingController::machExceptionExclusionMask()
 {
     auto delegate = m_delegate.lock();
     std::uint32_t mask = 0;
-    for (int signal : kEMBFatalSignals) {
+    EMBSignalEnumerateHandledSignals([&](std::size_t, int signal) {
         if (delegate && delegate->reportingControllerEnsureDeliveryOfUnixSignal(*this, signal))
             mask |= EMBMachExceptionMaskForSignal(signal);
-    }
+    });
     return mask;
 }
 

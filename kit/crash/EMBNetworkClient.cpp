@@ -9,6 +9,7 @@
 #include "kit/crash/capture/EMBSDKLog.h"
 
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/http/SessionEngine.h"
 
 #include <fstream>
@@ -27,10 +28,11 @@ using ResponseType = CRNNetworkResponseHandler::ResponseType;
 
 namespace {
 
+// Never destroyed: an upload's completion may still log on the work queue while the process exits.
 const EMBKitLog& log()
 {
-    static const EMBKitLog shared("[Ember:Crash:Client]");
-    return shared;
+    static const auto* shared = new EMBKitLog("[Ember:Crash:Client]");
+    return *shared;
 }
 
 bool readable(const std::string& path)
@@ -215,7 +217,33 @@ void EMBNetworkClient::attemptToReconnectBackgroundSessionWithCompletionBlock(
 bool EMBNetworkClient::respondsTo(Callback callback) const
 {
     return callback == Callback::DidReceiveData || callback == Callback::DidComplete
-        || callback == Callback::DidReceiveChallenge;
+        || callback == Callback::DidReceiveChallenge || callback == Callback::DidBecomeInvalid;
+}
+
+void EMBNetworkClient::didBecomeInvalidWithError(EMBURLSession&, const std::optional<Error>& error)
+{
+    log().progress(
+        "session became invalid: " + (error ? error->localizedDescription() : std::string("(null)")));
+}
+
+void EMBNetworkClient::setBackgroundCompletionHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_mutex);
+    m_backgroundCompletionHandler = std::move(handler);
+}
+
+void EMBNetworkClient::didFinishEventsForBackgroundURLSession()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        handler.swap(m_backgroundCompletionHandler);
+    }
+    if (!handler) {
+        log().write("background callback is nil?");
+        return;
+    }
+    platform::foundation::mainQueue().async(std::move(handler));
 }
 
 void EMBNetworkClient::didReceiveData(EMBURLSession&, EMBURLSessionDataTask& task, const std::string& data)

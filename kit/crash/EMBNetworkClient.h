@@ -93,6 +93,14 @@ public:
     /// SDK log) for a path outside the root.
     std::optional<std::string> taskDescriptionForPath(const std::string& path) const;
 
+    /// Keeps `handler` for the end of a background session's events (see
+    /// didFinishEventsForBackgroundURLSession()); replaces one kept before.
+    void setBackgroundCompletionHandler(std::function<void()> handler);
+    /// A session that outlives the launch has handed over every event it held for this client: the kept
+    /// completion handler is taken (so it runs once) and run on the main queue; without one, logged.
+    /// This platform's sessions end with the launch, so only the owner of such a session calls it.
+    void didFinishEventsForBackgroundURLSession();
+
     bool canUseBackgroundSession() const { return m_canUseBackgroundSession; }
     const CRNCertificatePinner& certPinner() const { return m_certPinner; }
 
@@ -101,6 +109,9 @@ public:
         EMBURLSession& session, EMBURLSessionDataTask& task, const std::string& data) override;
     void didCompleteWithError(EMBURLSession& session, EMBURLSessionTask& task,
         const std::optional<platform::foundation::Error>& error) override;
+    /// Logged in the platform's debug mode.
+    void didBecomeInvalidWithError(
+        EMBURLSession& session, const std::optional<platform::foundation::Error>& error) override;
     /// Default handling in the platform's debug mode, else the pinner's verdict.
     void didReceiveChallenge(EMBURLSession& session, const platform::http::TrustChallenge& challenge,
         const std::function<void(EMBAuthChallengeDisposition)>& completion) override;
@@ -132,6 +143,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::shared_ptr<EMBURLSession> m_session;
+    std::function<void()> m_backgroundCompletionHandler;
     std::map<const EMBURLSessionTask*, Upload> m_tasks;
     // Packages whose upload runs or waits for its retry.
     std::set<std::string> m_uploading;

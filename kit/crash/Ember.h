@@ -76,8 +76,14 @@ public:
     std::string bundleIdentifier() const override { return kBundleIdentifier; }
     /// kDisplayVersion.
     std::string kitDisplayVersion() const override { return kDisplayVersion; }
+    /// kBuildVersion.
+    std::optional<std::string> kitBuildVersion() const override { return kBuildVersion; }
     /// kDisplayVersion.
     std::string version() const { return kDisplayVersion; }
+    /// The kit takes no configuration from the platform: both answer null, and setKitInfo() keeps nothing.
+    platform::foundation::DictionaryRef kitInfo() const { return nullptr; }
+    platform::foundation::DictionaryRef settingsDictionary() const { return nullptr; }
+    void setKitInfo(const platform::foundation::DictionaryRef&) { }
     /// Starts crash reporting.
     void initializeIfNeeded() override { start(); }
 

@@ -78,6 +78,7 @@ TEST_F(TallyTest, ItsClassIsRegisteredWithThePlatformWhenTheProgramLoads)
     EXPECT_EQ(kitClass->kit(), Tally::sharedInstance());
     EXPECT_EQ(kitClass->kit()->bundleIdentifier(), "com.cairn.tally.ios");
     EXPECT_EQ(kitClass->kit()->kitDisplayVersion(), "1.2.0");
+    EXPECT_EQ(kitClass->kit()->kitBuildVersion(), "7");
 }
 
 TEST_F(TallyTest, ThePlatformsHookStartsAnalyticsAloneAndLeavesTheStartToACrashKit)

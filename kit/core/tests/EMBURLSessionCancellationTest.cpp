@@ -42,13 +42,15 @@ TEST_F(EMBURLSessionTest, ACancelledTaskEndsOnceWithTheCancellationError)
     }
     EXPECT_EQ(m_server.requestCount(), 1u);
 
-    // Invalidating cancels what runs, and the delegate hears no more of it.
+    // Invalidating cancels what runs: the delegate hears once that the session became invalid, and nothing
+    // of the task.
     tasks->dataTaskWithRequest(request("/slow"))->resume();
     ASSERT_TRUE(waitFor([&] { return m_server.requestCount() == 2; }));
     tasks->invalidateAndCancel();
+    tasks->finishTasksAndInvalidate();
     EXPECT_FALSE(tasks->delegate());
     settle();
-    EXPECT_TRUE(m_delegate->events().empty());
+    EXPECT_EQ(m_delegate->events(), std::vector<std::string> { "invalid" });
 }
 
 // A handler that holds the session's owner (as a network client's does) must not keep it alive: the task lets

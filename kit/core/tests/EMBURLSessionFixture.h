@@ -51,6 +51,11 @@ public:
     {
         record(error ? "complete " + std::to_string(error->code()) : "complete");
     }
+    void didBecomeInvalidWithError(
+        EMBURLSession&, const std::optional<platform::foundation::Error>& error) override
+    {
+        record(error ? "invalid " + std::to_string(error->code()) : "invalid");
+    }
     void didReceiveChallenge(EMBURLSession&, const platform::http::TrustChallenge&,
         const std::function<void(EMBAuthChallengeDisposition)>& completion) override
     {

@@ -4,6 +4,7 @@
 
 #include "kit/crash/capture/EMBCaptureUtilities.h"
 #include "kit/crash/capture/EMBContext.h"
+#include "kit/crash/capture/EMBCrashMessages.h"
 #include "kit/crash/capture/EMBDemangle.h"
 #include "kit/crash/capture/EMBHandler.h"
 #include "kit/crash/capture/EMBSDKLog.h"
@@ -66,6 +67,14 @@ void recordCurrentException()
     }
     EMBSDKFileLog("%s: Recording exception of type '%s'\n", "EMBTerminateHandler", type->name());
     std::string name = EMBDemangleTypeName(type->name());
+    const char* what = nullptr;
+    try {
+        std::rethrow_exception(current);
+    } catch (const std::exception& exception) {
+        what = exception.what();
+    } catch (...) {
+    }
+    EMBCrashMessagesSetTerminateMessage(name.c_str(), what);
     try {
         std::rethrow_exception(current);
     } catch (const platform::foundation::NamedException& exception) {

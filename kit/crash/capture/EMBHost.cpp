@@ -1,6 +1,7 @@
 #include "kit/crash/capture/EMBHost.h"
 
 #include "kit/core/CRNHost.h"
+#include "kit/crash/capture/EMBCrashMessages.h"
 #include "kit/crash/capture/EMBFile.h"
 #include "kit/crash/capture/EMBSDKLog.h"
 #include "platform/foundation/DeviceEnvironment.h"
@@ -30,6 +31,7 @@ void EMBHostInitialize()
 
 void EMBHostInitialize(const std::string& cachesPath)
 {
+    EMBCrashMessagesInitialize();
     g_pageSize = 0;
     g_pageSize = EMBHostGetPageSize();
     g_cachesPath[0] = '\0';

@@ -8,7 +8,8 @@ namespace kit {
 struct EMBFile;
 
 /// Stores, for the fault path, the page size and the application's caches directory (none when the platform
-/// has none). Called once while capture is set up.
+/// has none), and finds the C library's abort message (EMBCrashMessagesInitialize()). Called once while
+/// capture is set up.
 void EMBHostInitialize();
 /// EMBHostInitialize with the caches directory given (none when empty): for tests.
 void EMBHostInitialize(const std::string& cachesPath);

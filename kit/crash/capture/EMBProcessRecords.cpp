@@ -1,5 +1,6 @@
 #include "kit/crash/capture/EMBProcessRecords.h"
 
+#include "kit/crash/capture/EMBCrashMessages.h"
 #include "kit/crash/capture/EMBFile.h"
 #include "kit/crash/capture/EMBHost.h"
 #include "kit/crash/capture/EMBProcess.h"
@@ -245,7 +246,7 @@ bool EMBProcessRecordRuntimeInfo(const EMBProcess*, EMBFile* file)
     bool ok = EMBFileWriteSectionStart(file, "runtime") && EMBFileWriteHashStart(file);
     ok = ok && EMBFileWriteHashEntryString(file, "objc_selector", "");
     ok = ok && EMBFileWriteHashKey(file, "crash_info_entries") && EMBFileWriteArrayStart(file)
-        && EMBFileWriteArrayEnd(file);
+        && EMBCrashMessagesWrite(file) && EMBFileWriteArrayEnd(file);
     return ok && EMBFileWriteHashEnd(file) && EMBFileWriteSectionEnd(file);
 }
 

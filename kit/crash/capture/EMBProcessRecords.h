@@ -36,7 +36,8 @@ bool EMBProcessGetInfo(const EMBProcess* process, std::uint64_t* virtualSize, st
 /// Writes "process_stats" when both of the above can be read; nothing otherwise.
 bool EMBProcessRecordStats(const EMBProcess* process, EMBFile* file);
 
-/// Writes "runtime": "objc_selector" "" and "crash_info_entries" [] (this platform has neither).
+/// Writes "runtime": "objc_selector" "" (this platform has no message sends) and "crash_info_entries", the
+/// messages the ending process holds (EMBCrashMessagesWrite()).
 bool EMBProcessRecordRuntimeInfo(const EMBProcess* process, EMBFile* file);
 
 }

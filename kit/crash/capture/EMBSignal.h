@@ -1,10 +1,11 @@
 #pragma once
 
+#include "kit/crash/capture/EMBContext.h"
+
 #include <csignal>
+#include <cstddef>
 
 namespace kit {
-
-struct EMBSignalState;
 
 /// Starts "signal.embrecord" afresh and installs EMBSignalHandler for the fatal signals, on the thread's
 /// alternate stack, keeping each signal's previous handler to hand the fault back to.
@@ -27,6 +28,14 @@ bool EMBSignalSafeInstallPreexistingHandlers(const EMBSignalState* state);
 /// The signal's name ("SIGSEGV"; "UNKNOWN" for a signal not handled here) and its code's name ("ABORT" for
 /// SIGABRT, else none).
 void EMBSignalNameLookup(int number, int code, const char** name, const char** codeName);
+
+/// Calls `block(index, number)` for each fatal signal the handler takes, in the order of every loop over
+/// them. Allocates nothing: safe in a signal handler.
+template<typename Block> void EMBSignalEnumerateHandledSignals(Block&& block)
+{
+    for (std::size_t index = 0; index < kEMBFatalSignalCount; ++index)
+        block(index, kEMBFatalSignals[index]);
+}
 
 /// Warns on standard error of each fatal signal whose handler is not EMBSignalHandler.
 void EMBSignalCheckHandlers();

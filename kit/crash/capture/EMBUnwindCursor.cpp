@@ -41,7 +41,9 @@ bool stepToCaller(EMBUnwindCursor* cursor)
         return !frame->outermost;
     std::uint64_t lookup = pcOf(frame) - (frame->pcIsReturnAddress ? 1 : 0);
     EMBBinaryImageSlot slot;
-    if (!EMBBinaryImageSafeFindImageForAddress(lookup, &slot))
+    if (EMBBinaryImageSafeFindImageForAddress(lookup, &slot))
+        EMBSDKFileLog("%s: Binary image for %p at %p\n", __func__, pointer(lookup), pointer(slot.base));
+    else
         EMBSDKFileLog("%s: Unable to find binary for %p\n", __func__, pointer(lookup));
     if (fpOf(frame) == 0) {
         EMBSDKFileLog("%s: FP is zero, aborting unwind\n", __func__);
@@ -144,6 +146,8 @@ bool EMBUnwindStackScan(EMBDwarfFrame* frame, const EMBMemoryReader* reader)
         std::uint64_t word = 0;
         if (!reader->readWord(address, &word))
             return false;
+        EMBSDKFileLog("%s: Checking address %p => %p\n", __func__, pointer(address), pointer(word));
+        EMBSDKFileLog("%s: Checking for executable %p\n", __func__, pointer(word));
         EMBBinaryImageSlot slot;
         if (EMBBinaryImageSafeFindImageForAddress(word, &slot)) {
             pcOf(frame) = word;

@@ -314,5 +314,23 @@ TEST_F(EMBNetworkClientTest, PinsTheServerOnBothPaths)
     EXPECT_EQ(m_backend->crashReports().reports().size(), 2u) << "no package reaches an unpinned server";
 }
 
+TEST_F(EMBNetworkClientTest, TheEndOfABackgroundSessionsEventsRunsTheKeptHandlerOnceOnTheMainQueue)
+{
+    auto client = makeClient();
+    int runs = 0;
+    bool onMainThread = false;
+    client->setBackgroundCompletionHandler([&] {
+        ++runs;
+        onMainThread = mainQueue().isMainThread();
+    });
+    std::thread([&] { client->didFinishEventsForBackgroundURLSession(); }).join();
+    EXPECT_EQ(runs, 0) << "it waits for the main queue";
+    client->didFinishEventsForBackgroundURLSession();
+    EXPECT_TRUE(logged("[Ember:Crash:Client] background callback is nil?"));
+    mainQueue().runUntilIdle();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(onMainThread);
+}
+
 }
 }

@@ -131,6 +131,7 @@ TEST_F(EmberTest, MakingOneAnswersTheProcesssKit)
     EXPECT_EQ(made->bundleIdentifier(), "com.cairn.ember.ios");
     EXPECT_EQ(made->kitDisplayVersion(), "3.7.0");
     EXPECT_EQ(made->version(), "3.7.0");
+    EXPECT_EQ(made->kitBuildVersion(), "102");
 }
 
 TEST_F(EmberTest, ThePlatformStartsEmberAndAnalyticsOnceAndOnlyWithAKey)

@@ -1,10 +1,15 @@
 #include "kit/crash/capture/EMBUnwindCursor.h"
 #include "kit/crash/capture/EMBBinaryImage.h"
+#include "kit/crash/capture/EMBSDKLog.h"
 #include "kit/crash/capture/EMBThreadState.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace kit {
@@ -26,8 +31,24 @@ std::vector<std::uint64_t> walk(const EMBThreadState& state)
 
 class EMBUnwindCursorTest : public ::testing::Test {
 protected:
-    void SetUp() override { EMBBinaryImageInit((m_folder.path() / "images.embrecord").c_str()); }
-    void TearDown() override { EMBBinaryImageDeinit(); }
+    void SetUp() override
+    {
+        EMBBinaryImageInit((m_folder.path() / "images.embrecord").c_str());
+        EMBSDKLogSetPath((m_folder.path() / "sdk.log").c_str());
+    }
+    void TearDown() override
+    {
+        EMBSDKLogSetPath(nullptr);
+        EMBBinaryImageDeinit();
+    }
+
+    std::string sdkLog() const
+    {
+        std::ifstream file(m_folder.path() / "sdk.log");
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
 
     // A stack of frame records chained from the lowest: {caller's frame pointer, return address}.
     EMBThreadState chain(std::size_t frames)
@@ -101,6 +122,18 @@ TEST_F(EMBUnwindCursorTest, ALeafWithoutItsFrameYieldsItsCallerByStackScan)
     ASSERT_GE(pcs.size(), 2u);
     EXPECT_EQ(pcs[0], kNoImage);
     EXPECT_EQ(pcs[1], caller);
+    // The log shows each word the scan looked at, up to the one it took.
+    std::string trace;
+    for (std::size_t i = 0; i < 3; ++i) {
+        char lines[160];
+        std::snprintf(lines, sizeof lines,
+            "EMBUnwindStackScan: Checking address %p => %p\nEMBUnwindStackScan: Checking for executable %p\n",
+            static_cast<void*>(&m_stack[i]), reinterpret_cast<void*>(m_stack[i]),
+            reinterpret_cast<void*>(m_stack[i]));
+        trace += lines;
+    }
+    trace += "stepToCaller: Stack scan successful\n";
+    EXPECT_NE(sdkLog().find("stepToCaller: Attempting stack scan\n" + trace), std::string::npos) << sdkLog();
 }
 
 __attribute__((noinline)) int justCalled(int value)
