@@ -99,7 +99,8 @@ void EMBAnalyticsController::maintainSessionFragments(Completion completion)
             self->pruneSessionFragmentLogFiles(cleanUp);
     };
     auto transmit = [weak, prune](const std::optional<Error>& error) {
-        logFailure("Unable to package closed session fragments", error);
+        if (error)
+            EMBAnalyticsLog::failure("Unable to package closed session fragments", error);
         if (auto self = weak.lock())
             self->transmitPackagedSessionFragments(prune);
     };
@@ -239,7 +240,9 @@ void EMBAnalyticsController::transmitNextSessionFragment(const std::string& url,
         // ended from here on never sends it again.
         std::optional<Error> failure;
         std::optional<Path> sent;
-        if (!error)
+        if (error)
+            EMBAnalyticsLog::failure("Unable to transmit session fragment " + fragment.string(), error);
+        else
             sent = self->m_logSessionRepository.markSessionFragmentDirectoryDone(fragment, &failure);
         // The task takes this callback's share, so the controller never goes away inside the callback.
         auto& queue = *self->m_sessionMaintenanceQueue;

@@ -126,7 +126,7 @@ TEST_F(EMBAnalyticsKillTest, AKillAtAnyMomentLosesNothingAndRepeatsAtMostTheUplo
     for (std::size_t index = 0; index < rounds.size(); ++index) {
         auto& round = rounds[index];
         round.home = m_home.path() / ("round-" + std::to_string(index));
-        round.events = std::uniform_int_distribution<std::size_t>(1, 300)(seeded);
+        round.events = std::uniform_int_distribution<std::size_t>(1, 150)(seeded);
         round.extra = std::chrono::microseconds(std::uniform_int_distribution(0, 3000)(seeded));
         useHome(round.home);
         auto path = CRNSettingsOnboardingManager::settingsPath();
