@@ -8,11 +8,11 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
-#include "platform/foundation/ProcessInfo.h"
 #include "platform/http/DataTaskSession.h"
 #include "platform/http/Url.h"
 #include "platform/ui/Application.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -307,12 +307,19 @@ void WayfinderTracker::continueUserActivity(const std::string& activityType, con
 void WayfinderTracker::handleEnteredBackground()
 {
     incrementRealLaunchCounter();
-    auto& activities = platform::foundation::ProcessInfo::processInfo();
-    auto activity = activities.beginActivity(
-        platform::foundation::ProcessInfo::kActivitySuddenTerminationDisabled, "callStats");
-    platform::foundation::DispatchQueue::global().async([this, activity] {
+    using platform::ui::Application;
+    // The task ends once the statistic is on its way, or when the background time runs out first.
+    auto task = std::make_shared<std::atomic<Application::BackgroundTaskIdentifier>>(
+        Application::kInvalidBackgroundTask);
+    auto endTask = [task] {
+        auto identifier = task->exchange(Application::kInvalidBackgroundTask);
+        if (identifier != Application::kInvalidBackgroundTask)
+            Application::shared().endBackgroundTask(identifier);
+    };
+    *task = Application::shared().beginBackgroundTask("callStats", endTask);
+    platform::foundation::DispatchQueue::global().async([this, endTask] {
         backgroundstatCall();
-        platform::foundation::ProcessInfo::processInfo().endActivity(activity);
+        endTask();
     });
 }
 

@@ -317,6 +317,8 @@ TEST_F(WayfinderTrackerTest, EachMoveToTheBackgroundIsCountedAndReported)
     for (int i = 0; i < 2; ++i) {
         center.post(platform::ui::Application::didEnterBackgroundNotification, nullptr);
         settle();
+        EXPECT_EQ(platform::ui::Application::shared().backgroundTasks().count(), 0u)
+            << "the background task ends once the statistic is on its way";
     }
     auto statistics = service()->statistics();
     ASSERT_EQ(statistics.size(), 2u);

@@ -147,7 +147,10 @@ bool EMBAnalyticsController::initialize()
     readLastSessionInformation();
     saveCurrentSessionInformation();
     observeNotifications();
-    setSettings(Cairn::sharedSDK().settings());
+    // The cached settings decide from the first event on: applied before the controller logs anything.
+    auto settings = Cairn::sharedSDK().settings();
+    auto read = adoptSettings(settings);
+    m_sessionMaintenanceQueue->sync([&] { applySettings(settings, read); });
     return true;
 }
 
@@ -271,23 +274,37 @@ void EMBAnalyticsController::cairnSettingsDownloaded()
 
 void EMBAnalyticsController::setSettings(const DictionaryRef& settings)
 {
+    auto read = adoptSettings(settings);
     m_sessionMaintenanceQueue->async(
-        [self = shared_from_this(), settings] { self->applySettings(settings); });
+        [self = shared_from_this(), settings, read] { self->applySettings(settings, read); });
 }
 
-void EMBAnalyticsController::applySettings(const DictionaryRef& settings)
+EMBAnalyticsSettings EMBAnalyticsController::adoptSettings(const DictionaryRef& settings)
 {
-    auto read = EMBAnalyticsSettings::fromSettingsDictionary(settings);
+    std::vector<std::string> problems;
+    auto read = EMBAnalyticsSettings::fromSettingsDictionary(settings, &problems);
+    std::vector<std::string> unheard;
+    {
+        std::lock_guard lock(m_mutex);
+        m_settings = read;
+        for (auto& problem : problems) {
+            if (m_loggedSettingsProblems.insert(problem).second)
+                unheard.push_back(std::move(problem));
+        }
+    }
+    for (const auto& problem : unheard)
+        EMBAnalyticsLog::write(problem);
+    return read;
+}
+
+void EMBAnalyticsController::applySettings(const DictionaryRef& settings, const EMBAnalyticsSettings& read)
+{
     if (read.shouldCollectAnalytics)
         EMBAnalyticsLog::progress(
             "Tally enabled with settings: " + platform::foundation::toJson(settings->get("analytics")));
     auto store = defaults();
     store->setBool(kEnableViewControllerTrackingKey, read.shouldTrackViewControllers);
     store->synchronize();
-    {
-        std::lock_guard lock(m_mutex);
-        m_settings = read;
-    }
     scheduleSessionMaintenance();
     if (!read.analyticsFeatureSwitchEnabled())
         purgeAnalyticsDirectory();

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,9 +158,10 @@ public:
 
     /// Applies the platform's current settings (the settings-available notification).
     void cairnSettingsDownloaded();
-    /// Applies `settings` (the downloaded kit settings; null for none) on the maintenance queue: keeps them,
-    /// remembers whether to track screens at the next launch, re-arms the flush timer, deletes the store
-    /// when analytics is off, and runs maintenance a high-priority event has been waiting for.
+    /// Applies `settings` (the downloaded kit settings; null for none): they decide the events logged from
+    /// this call on; then, on the maintenance queue, it remembers whether to track screens at the next
+    /// launch, re-arms the flush timer, deletes the store when analytics is off, and runs maintenance a
+    /// high-priority event has been waiting for.
     void setSettings(const platform::foundation::DictionaryRef& settings);
 
     // Session maintenance, each step on the maintenance queue, its completion called there.
@@ -232,8 +234,11 @@ private:
     std::string newEventIdentifier();
     std::uint64_t newTimestamp();
 
-    /// On the maintenance queue.
-    void applySettings(const platform::foundation::DictionaryRef& settings);
+    /// Reads `settings` and puts them in force for the events logged from now on; logs each problem with them
+    /// once per launch.
+    EMBAnalyticsSettings adoptSettings(const platform::foundation::DictionaryRef& settings);
+    /// On the maintenance queue: the rest of applying settings `read` from `settings`.
+    void applySettings(const platform::foundation::DictionaryRef& settings, const EMBAnalyticsSettings& read);
     void purgeAnalyticsDirectory();
     void writePreviousSessionCrash(platform::foundation::Date date);
     bool packageSessionFragment(const Path& fragment, std::optional<platform::foundation::Error>* error);
@@ -268,6 +273,7 @@ private:
     std::string m_currentSessionFragmentIdentifier;
     std::uint64_t m_currentSessionFragmentTimestamp { 0 };
     std::optional<Path> m_currentSessionFragmentDirectoryURL;
+    std::set<std::string> m_loggedSettingsProblems;
 
     // The maintenance queue's own.
     bool m_loggedAnalyticsEnabled { false };

@@ -13,6 +13,7 @@
 #include "kit/analytics/EMBAnalyticsTimestampGenerator.h"
 #include "kit/analytics/EMBAnalyticsViewControllerEvent.h"
 #include "kit/analytics/EMBEventLogEventFile.h"
+#include "kit/analytics/EMBFileSystemError.h"
 #include "kit/analytics/EMBTallyCustomEvent.h"
 #include "kit/analytics/EMBTallyPredefinedEvent.h"
 #include "kit/core/Cairn.h"
@@ -20,8 +21,11 @@
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/NotificationCenter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kit {
 
@@ -157,8 +161,15 @@ void EMBAnalyticsController::appendEvent(const EMBEventLogEvent& event)
 {
     auto priority = event.priority();
     auto file = eventFileForPriority(priority);
-    if (!file || !file->appendEvent(event))
+    if (!file)
         return;
+    // A failed append leaves the file as it was; the next one, once the disk has room, goes on from there.
+    std::optional<Error> failure;
+    if (!file->appendEvent(event, &failure)) {
+        EMBAnalyticsLog::failure(
+            "Unable to append to the log file of priority " + std::to_string(priority), failure);
+        return;
+    }
     auto& log = m_priorityLogs[priority];
     bool maintain = false;
     {
@@ -197,8 +208,17 @@ std::shared_ptr<EMBEventLogEventFile> EMBAnalyticsController::eventFileForPriori
         log.file = file;
         return file;
     }
-    EMBAnalyticsLog::progress("Unable to create a new log file for priority " + std::to_string(priority)
-        + " {error: " + EMBAnalyticsLog::describe(error) + "}");
+    if (!error && log.url) {
+        // The file could not be made or opened: ask the system why, for the log.
+        int descriptor = ::open(log.url->c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        auto reason = descriptor < 0 ? std::error_code(errno, std::system_category())
+                                     : std::make_error_code(std::errc::io_error);
+        if (descriptor >= 0)
+            ::close(descriptor);
+        error = EMBFileSystemError(reason, *log.url);
+    }
+    EMBAnalyticsLog::failure(
+        "Unable to create a new log file for priority " + std::to_string(priority), error);
     return nullptr;
 }
 

@@ -14,8 +14,10 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
+#include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 namespace kit {
@@ -32,16 +34,54 @@ void logFailure(const char* what, const std::optional<Error>& error)
         EMBAnalyticsLog::progress(std::string(what) + " {" + EMBAnalyticsLog::describe(error) + "}");
 }
 
+// The application's background task around one maintenance chain, so that an app that leaves the foreground
+// or ends lets the chain finish. It ends at the chain's end, when the time runs out, or when the last step
+// holding it goes (a controller released mid-chain), whichever comes first.
+class MaintenanceBackgroundTask {
+public:
+    static std::shared_ptr<MaintenanceBackgroundTask> begin()
+    {
+        auto task = std::make_shared<MaintenanceBackgroundTask>();
+        task->m_identifier = platform::ui::Application::shared().beginBackgroundTask(
+            "com.ember.analytics.maintenance", [weak = std::weak_ptr(task)] {
+                EMBAnalyticsLog::write("Application terminated before finishing maintenance");
+                if (auto expiring = weak.lock())
+                    expiring->end();
+            });
+        return task;
+    }
+
+    ~MaintenanceBackgroundTask() { end(); }
+
+    void end()
+    {
+        auto identifier = m_identifier.exchange(platform::ui::Application::kInvalidBackgroundTask);
+        if (identifier != platform::ui::Application::kInvalidBackgroundTask)
+            platform::ui::Application::shared().endBackgroundTask(identifier);
+    }
+
+private:
+    std::atomic<platform::ui::Application::BackgroundTaskIdentifier> m_identifier {
+        platform::ui::Application::kInvalidBackgroundTask
+    };
+};
+
 }
 
 void EMBAnalyticsController::maintainSessionFragments(Completion completion)
 {
-    // Each continuation holds the controller weakly: an upload under way must not keep it alive.
+    // Each continuation holds the controller weakly: an upload under way must not keep it alive. The
+    // controller only runs where analytics is supported, never in an app extension.
     auto weak = weak_from_this();
-    auto finish = [weak, completion](const std::optional<Error>& error) {
+    std::shared_ptr<MaintenanceBackgroundTask> task;
+    if (settings().shouldFlushOnBackground)
+        task = MaintenanceBackgroundTask::begin();
+    auto finish = [weak, completion, task](const std::optional<Error>& error) {
         logFailure("Unable to clean up session repository", error);
         if (auto self = weak.lock())
             self->saveLastMaintenanceDate(platform::foundation::now());
+        if (task)
+            task->end();
         if (completion)
             completion(std::nullopt);
     };
@@ -59,7 +99,8 @@ void EMBAnalyticsController::maintainSessionFragments(Completion completion)
             self->pruneSessionFragmentLogFiles(cleanUp);
     };
     auto transmit = [weak, prune](const std::optional<Error>& error) {
-        logFailure("Unable to package closed session fragments", error);
+        if (error)
+            EMBAnalyticsLog::failure("Unable to package closed session fragments", error);
         if (auto self = weak.lock())
             self->transmitPackagedSessionFragments(prune);
     };
@@ -137,6 +178,12 @@ bool EMBAnalyticsController::packageSessionFragment(const Path& fragment, std::o
         Repository::kPackagedStateName, fragment, error);
     if (!prep)
         return false;
+    // A package of this fragment exists already when the process ended between making it and removing the
+    // fragment from "ACTIVE": the package is whole, the fragment adds nothing to it.
+    Path packaged = prep->parent_path() / prep->stem();
+    if (Repository::isDirectoryURL(packaged))
+        return repository.deleteItemAtURL(*prep, error)
+            && repository.removeSessionFragmentDirectory(fragment, error);
     auto entries = repository.contentsOfDirectoryURL(fragment, error);
     if (!entries)
         return false;
@@ -189,12 +236,20 @@ void EMBAnalyticsController::transmitNextSessionFragment(const std::string& url,
         auto self = weak.lock();
         if (!self)
             return;
+        // The service has the fragment: it leaves the store in one rename, here and now, so that a process
+        // ended from here on never sends it again.
+        std::optional<Error> failure;
+        std::optional<Path> sent;
+        if (error)
+            EMBAnalyticsLog::failure("Unable to transmit session fragment " + fragment.string(), error);
+        else
+            sent = self->m_logSessionRepository.markSessionFragmentDirectoryDone(fragment, &failure);
         // The task takes this callback's share, so the controller never goes away inside the callback.
         auto& queue = *self->m_sessionMaintenanceQueue;
-        queue.async([self = std::move(self), fragment, url, completion, error] {
-            std::optional<Error> failure;
-            if (!error && !self->m_logSessionRepository.removeSessionFragmentDirectory(fragment, &failure))
-                EMBAnalyticsLog::progress("Unable to delete session fragment directory \"" + fragment.string()
+        queue.async([self = std::move(self), fragment, url, completion, error, sent, failure]() mutable {
+            if (!error
+                && (!sent || !self->m_logSessionRepository.removeSessionFragmentDirectory(*sent, &failure)))
+                EMBAnalyticsLog::write("Unable to delete session fragment directory \"" + fragment.string()
                     + "\" {" + EMBAnalyticsLog::describe(failure) + "}");
             self->m_sessionFragmentsToTransmit->erase(self->m_sessionFragmentsToTransmit->begin());
             self->transmitNextSessionFragment(url, completion);

@@ -4,6 +4,9 @@
 
 #include "platform/foundation/Log.h"
 
+#include <mutex>
+#include <set>
+
 namespace kit {
 namespace {
 
@@ -25,6 +28,22 @@ void EMBAnalyticsLog::progress(std::string_view message)
 {
     if (Cairn::sharedSDK().debug())
         log().write(message);
+}
+
+void EMBAnalyticsLog::failure(std::string_view what, const std::optional<platform::foundation::Error>& error)
+{
+    static std::mutex mutex;
+    // Never destroyed, as the log itself.
+    static auto* heard = new std::set<std::string>;
+    auto cause = std::string(what);
+    if (error)
+        cause += "|" + error->domain() + "|" + std::to_string(error->code());
+    {
+        std::lock_guard lock(mutex);
+        if (!heard->insert(cause).second)
+            return;
+    }
+    write(std::string(what) + " {" + describe(error) + "}");
 }
 
 std::string EMBAnalyticsLog::describe(const std::optional<platform::foundation::Error>& error)

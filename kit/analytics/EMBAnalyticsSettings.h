@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kit {
 
 /// What the analytics controller takes from the kit settings: "features"."collect_analytics" and the
-/// "analytics" section. A missing key reads as 0, false or none; numbers and flags are read leniently, as
-/// the platform's numbers read (a numeric string counts). The defaults, before any settings, count every
-/// switch as on.
+/// "analytics" section. A missing key reads as 0, false or none; flags are read leniently, as the platform's
+/// flags read. A number of the wrong type (no whole number), negative, or beyond its limit (below) reads as
+/// missing, and is named among the problems. The defaults, before any settings, count every switch as on.
+///
+/// Settings of the wrong shape (no "features" section, a "collect_analytics" that is no flag, an "analytics"
+/// section that is no dictionary), as a file cut short or written by an older build holds, are damaged: they
+/// read as no settings at all, so that they neither switch analytics off (which deletes the store) nor on.
 struct EMBAnalyticsSettings {
     /// The keys of the "analytics" section.
     static constexpr const char* kURLKey { "url" };
@@ -24,8 +29,16 @@ struct EMBAnalyticsSettings {
     static constexpr const char* kTrackPredefinedEventsKey { "track_predefined_events" };
     static constexpr const char* kSamplingRateKey { "sampling_rate" };
 
-    /// The settings read from the downloaded kit settings `settings`; null gives the defaults.
-    static EMBAnalyticsSettings fromSettingsDictionary(const platform::foundation::DictionaryRef& settings);
+    /// The largest values taken; beyond them a number reads as missing.
+    static constexpr std::uint64_t kMaxByteSizePerFileLimit { 1ULL << 30 };
+    static constexpr std::uint64_t kFlushIntervalSecsLimit { 30 * 24 * 3600 };
+    static constexpr std::uint64_t kMaxPendingSendFileCountLimit { 1'000'000 };
+    static constexpr std::uint64_t kSamplingRateLimit { 0x7fffffff };
+
+    /// The settings read from the downloaded kit settings `settings`; null or damaged settings give the
+    /// defaults. What was damaged or refused goes, one line each, to `problems` when given.
+    static EMBAnalyticsSettings fromSettingsDictionary(
+        const platform::foundation::DictionaryRef& settings, std::vector<std::string>* problems = nullptr);
 
     /// Analytics is on: no settings yet, or settings that collect analytics.
     bool analyticsFeatureSwitchEnabled() const { return !haveSettings || shouldCollectAnalytics; }

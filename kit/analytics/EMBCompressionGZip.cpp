@@ -1,8 +1,11 @@
 #include "kit/analytics/EMBCompressionGZip.h"
 
+#include "kit/analytics/EMBAnalyticsLog.h"
+
 #include <array>
 #include <dlfcn.h>
 #include <memory>
+#include <string>
 #include <zlib.h>
 
 namespace kit {
@@ -21,6 +24,7 @@ constexpr int kGZipWindowBits { 31 };
 constexpr int kMemoryLevel { 4 };
 constexpr int kDefaultStrategy { 0 };
 constexpr const char* kZlibVersion { "1.2.5" };
+constexpr const char* kZlibLibrary { "libz.so.1" };
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -30,7 +34,18 @@ struct FileCloser {
 
 void* EMBDefaultSymbolLookup(const char* name)
 {
-    return dlsym(RTLD_DEFAULT, name);
+    // Loaded once and kept for the process: the kit needs no link to zlib, so a program that links the kit
+    // alone packages its logs too.
+    static void* zlib = [] {
+        void* loaded = dlopen(kZlibLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!loaded) {
+            const char* reason = dlerror();
+            EMBAnalyticsLog::write(std::string("Unable to load ") + kZlibLibrary + " {"
+                + (reason ? reason : "") + "}: event logs stay on disk, unpackaged, for a later launch");
+        }
+        return loaded;
+    }();
+    return zlib ? dlsym(zlib, name) : nullptr;
 }
 
 int EMBCompressionGZipSrcToDest(FILE* source, FILE* destination, EMBSymbolLookup lookup)

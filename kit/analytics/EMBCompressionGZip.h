@@ -8,7 +8,8 @@ namespace kit {
 /// Finds a function of the loaded images by name; null when none has it.
 using EMBSymbolLookup = void* (*)(const char* name);
 
-/// The default symbol search of the process (every image loaded so far).
+/// Finds `name` in zlib ("libz.so.1"), which the first call loads; null when it cannot be loaded (said once
+/// in the kit's log) or has no such function.
 void* EMBDefaultSymbolLookup(const char* name);
 
 /// Writes the gzip of everything `source` holds from where it stands to `destination` (both open streams,

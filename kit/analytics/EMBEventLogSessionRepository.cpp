@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kit {
 
@@ -15,6 +17,16 @@ using ErrorOut = EMBEventLogSessionRepository::ErrorOut;
 namespace {
 
 constexpr std::array<const char*, 3> kActiveLogFileNames { "0.log", "1.log", "2.log" };
+
+// Writes the directory's entries through to the disk; a rename inside it is then lasting.
+void syncDirectory(const Path& directory)
+{
+    int descriptor = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
 
 std::string timestamped(std::string_view identifier, std::uint64_t timestamp)
 {
@@ -79,6 +91,11 @@ Path EMBEventLogSessionRepository::prepDirectoryForDirectoryURL(const Path& dire
 bool EMBEventLogSessionRepository::isPrepDirectoryURL(const Path& directory)
 {
     return itemURLHasPathExtensionMatching(directory, kPrepExtension);
+}
+
+bool EMBEventLogSessionRepository::isDoneDirectoryURL(const Path& directory)
+{
+    return itemURLHasPathExtensionMatching(directory, kDoneExtension);
 }
 
 std::optional<Path> EMBEventLogSessionRepository::statesDirectoryURL(ErrorOut error) const
@@ -172,6 +189,7 @@ std::optional<Paths> EMBEventLogSessionRepository::sessionFragmentDirectoryURLsF
     auto contents = contentsOfDirectoryURL(session, error);
     if (!contents)
         return std::nullopt;
+    std::erase_if(*contents, isDoneDirectoryURL);
     return arrayByFilteringNonDirectoriesFromURLs(*contents);
 }
 
@@ -250,10 +268,35 @@ bool EMBEventLogSessionRepository::purgePrepSessionFragmentDirectoriesForStateNa
     return true;
 }
 
+std::optional<Path> EMBEventLogSessionRepository::markSessionFragmentDirectoryDone(
+    const Path& fragment, ErrorOut error) const
+{
+    Path normal = fragment.lexically_normal();
+    if (!normal.has_filename())
+        normal = normal.parent_path();
+    Path done = normal.parent_path() / (normal.filename().string() + "." + kDoneExtension);
+    if (!deleteItemAtURL(done, error))
+        return std::nullopt;
+    std::error_code code;
+    fs::rename(normal, done, code);
+    if (code) {
+        EMBFail(error, EMBFileSystemError(code, normal));
+        return std::nullopt;
+    }
+    syncDirectory(normal.parent_path());
+    return done;
+}
+
 bool EMBEventLogSessionRepository::removeSessionFragmentDirectory(const Path& fragment, ErrorOut error) const
 {
-    if (!deleteItemAtURL(fragment, error))
+    std::error_code code;
+    if (!isDoneDirectoryURL(fragment) && fs::exists(fs::symlink_status(fragment, code))) {
+        auto done = markSessionFragmentDirectoryDone(fragment, error);
+        if (!done || !deleteItemAtURL(*done, error))
+            return false;
+    } else if (!deleteItemAtURL(fragment, error)) {
         return false;
+    }
     Path session = sessionDirectoryURLForSessionFragmentDirectoryURL(fragment);
     if (!removeIfEmpty(session, error))
         return false;

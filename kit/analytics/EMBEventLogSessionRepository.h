@@ -20,7 +20,10 @@ namespace kit {
 /// start in milliseconds since 1970, a fragment likewise; so sorting paths as text sorts them oldest first
 /// (for timestamps of equal length). A fragment being filled in "PACKAGED" carries the extension "prep". An
 /// "ACTIVE" fragment holds "0.log", "1.log" and "2.log" (one per priority); a packaged one the same names
-/// with "zip" added, each the gzip of its log file.
+/// with "zip" added, each the gzip of its log file. A fragment whose events are safe elsewhere (packaged, or
+/// taken by the service) is first renamed in one step to carry the extension "done", then deleted: a process
+/// ended inside the deletion leaves a "done" fragment, which no listing shows and the clean-up deletes, never
+/// half a fragment that would be packaged or sent again.
 ///
 /// The repository names, creates, lists, renames and removes these; it decides nothing about when. Every
 /// operation that can fail answers nullopt or false and sets the error it is given, with the file system's
@@ -38,6 +41,7 @@ public:
     static constexpr const char* kLogExtension { "log" };
     static constexpr const char* kCompressedExtension { "zip" };
     static constexpr const char* kPrepExtension { "prep" };
+    static constexpr const char* kDoneExtension { "done" };
 
     /// The store under `rootDirectoryURL` (the kit's "analytics" folder); nothing is created yet.
     explicit EMBEventLogSessionRepository(Path rootDirectoryURL);
@@ -60,6 +64,8 @@ public:
     static Path prepDirectoryForDirectoryURL(const Path& directory);
     /// Whether the last component's extension is "prep".
     static bool isPrepDirectoryURL(const Path& directory);
+    /// Whether the last component's extension is "done".
+    static bool isDoneDirectoryURL(const Path& directory);
     /// The parent directories.
     static Path stateDirectoryURLForSessionDirectoryURL(const Path& session) { return parentOf(session); }
     static Path sessionDirectoryURLForSessionFragmentDirectoryURL(const Path& fragment)
@@ -95,6 +101,7 @@ public:
     /// The session directories of `state` (which is created when missing).
     std::optional<Paths> sessionDirectoryURLsForStateName(
         std::string_view state, ErrorOut error = nullptr) const;
+    /// The fragment directories of `session`, leaving out "done" ones.
     std::optional<Paths> sessionFragmentDirectoryURLsForSessionDirectory(
         const Path& session, ErrorOut error = nullptr) const;
     /// The entries with the extension "log" or "zip".
@@ -113,15 +120,21 @@ public:
     /// Deletes every "prep" fragment directory of every session of `state`; stops at the first failure.
     bool purgePrepSessionFragmentDirectoriesForStateName(
         std::string_view state, ErrorOut error = nullptr) const;
-    /// Deletes the fragment directory, then its session directory when that is empty, then the state
-    /// directory when that is empty.
+    /// Renames the fragment directory to carry the extension "done" (one rename(2), written through to the
+    /// disk, replacing a leftover of that name) and answers the new path: from then on its events count as
+    /// gone from the store.
+    std::optional<Path> markSessionFragmentDirectoryDone(
+        const Path& fragment, ErrorOut error = nullptr) const;
+    /// Marks the fragment directory done (unless it is), deletes it, then its session directory when that is
+    /// empty, then the state directory when that is empty.
     bool removeSessionFragmentDirectory(const Path& fragment, ErrorOut error = nullptr) const;
     /// Deletes the log file, then its fragment as removeSessionFragmentDirectory() when that is empty.
     bool removeLogFile(const Path& file, ErrorOut error = nullptr) const;
     /// Deletes everything that does not belong in the store: entries of "v1" other than the two states,
-    /// sessions and fragments that are no directories, entries of fragments other than "log" and "zip"
-    /// files, and every session and fragment left with nothing kept. The fragment `spared` (the open one,
-    /// compared as normalised paths) is kept as it is, and with it its session. Stops at the first failure.
+    /// sessions and fragments that are no directories, "done" fragments, entries of fragments other than
+    /// "log" and "zip" files, and every session and fragment left with nothing kept. The fragment `spared`
+    /// (the open one, compared as normalised paths) is kept as it is, and with it its session. Stops at the
+    /// first failure.
     bool cleanUpEventLogRepositoryIgnorningSessionFragmentDirectoryURL(
         const std::optional<Path>& spared, ErrorOut error = nullptr) const;
 

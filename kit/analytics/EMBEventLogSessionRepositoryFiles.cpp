@@ -63,6 +63,8 @@ std::optional<bool> EMBEventLogSessionRepository::keeps(
             }
         } else if (level == kSession && spared && normalized(entry) == *spared) {
             keep = true;
+        } else if (level == kSession && isDoneDirectoryURL(entry)) {
+            keep = false;
         } else {
             auto answer = keeps(entry, level + 1, spared, error);
             if (!answer)

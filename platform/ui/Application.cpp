@@ -107,6 +107,7 @@ void Application::enterBackground()
         return;
     resignActive();
     m_state = ApplicationState::Background;
+    m_backgroundTasks.leaveForeground();
     if (auto delegate = m_delegate)
         delegate->didEnterBackground(*this);
     post(didEnterBackgroundNotification);
@@ -116,6 +117,7 @@ void Application::enterForeground()
 {
     if (m_state != ApplicationState::Background)
         return;
+    m_backgroundTasks.enterForeground();
     if (auto delegate = m_delegate)
         delegate->willEnterForeground(*this);
     post(willEnterForegroundNotification);
@@ -128,7 +130,19 @@ void Application::terminate()
     if (auto delegate = m_delegate)
         delegate->willTerminate(*this);
     post(willTerminateNotification);
+    m_backgroundTasks.leaveForeground();
     foundation::mainQueue().stop();
+}
+
+Application::BackgroundTaskIdentifier Application::beginBackgroundTask(
+    const std::string& name, std::function<void()> expirationHandler)
+{
+    return m_backgroundTasks.begin(name, std::move(expirationHandler));
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier)
+{
+    m_backgroundTasks.end(identifier);
 }
 
 std::shared_ptr<Window> Application::keyWindow() const
@@ -258,6 +272,7 @@ void Application::reset()
     m_openedURLs.clear();
     m_deliveredSeen = 0;
     m_lifetime = std::make_shared<const char>('a');
+    m_backgroundTasks.reset();
     NotificationScheduler::shared().reset();
 }
 
@@ -274,6 +289,7 @@ int applicationMain(int, char**, const ApplicationDelegateFactory& factory)
         return 1;
     }
     foundation::mainQueue().run();
+    application.backgroundTasks().runMainQueueUntilTasksEnd();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Value.h"
+#include "platform/ui/BackgroundTasks.h"
 #include "platform/ui/LocalNotification.h"
 #include "platform/ui/NotificationScheduler.h"
 #include "platform/ui/ViewController.h"
@@ -126,7 +127,26 @@ public:
     /// The user comes back: willEnterForeground, then activation.
     void enterForeground();
     /// The application ends: willTerminate, then the main queue stops when applicationMain runs it.
+    /// Background tasks still running get their time (see below) before applicationMain returns.
     void terminate();
+
+    // Background tasks (any thread)
+
+    using BackgroundTaskIdentifier = BackgroundTasks::Identifier;
+    static constexpr BackgroundTaskIdentifier kInvalidBackgroundTask { BackgroundTasks::kInvalid };
+
+    /// Asks for time to finish the work `name` should the app leave the foreground or end meanwhile: up to
+    /// BackgroundTasks::kTimeLimit seconds of the main queue's clock from then. Should the time run out
+    /// first, `expirationHandler` runs on the main queue and ought to end the task. Answers
+    /// kInvalidBackgroundTask when no time can be had.
+    BackgroundTaskIdentifier beginBackgroundTask(
+        const std::string& name, std::function<void()> expirationHandler);
+    /// Ends the task; kInvalidBackgroundTask and a task ended already are ignored.
+    void endBackgroundTask(BackgroundTaskIdentifier identifier);
+    /// Seconds the background tasks have left: BackgroundTasks::kUnlimited while in the foreground.
+    double backgroundTimeRemaining() const { return m_backgroundTasks.timeRemaining(); }
+    /// The tasks' bookkeeping.
+    BackgroundTasks& backgroundTasks() { return m_backgroundTasks; }
 
     // Windows and the status bar
 
@@ -192,8 +212,8 @@ public:
     /// Whether a delegate class of that name is registered.
     static bool hasDelegateClass(const std::string& name);
 
-    /// Forgets the delegate, the state, the opened URLs and the status bar, and resets the
-    /// NotificationScheduler: for tests.
+    /// Forgets the delegate, the state, the opened URLs, the status bar and the background tasks, and resets
+    /// the NotificationScheduler: for tests.
     void reset();
 
 private:
@@ -210,10 +230,12 @@ private:
     std::vector<std::string> m_openedURLs;
     std::size_t m_deliveredSeen { 0 };
     std::shared_ptr<const char> m_lifetime { std::make_shared<const char>('a') };
+    BackgroundTasks m_backgroundTasks;
 };
 
 /// Builds the delegate with `factory`, launches and activates the application, then runs the main queue
-/// until Application::terminate(). Returns 0, or 1 when launch answers false (after a log line).
+/// until Application::terminate() and on until the background tasks have ended or run out of time. Returns
+/// 0, or 1 when launch answers false (after a log line).
 int applicationMain(int argc, char** argv, const ApplicationDelegateFactory& factory);
 /// As above with the delegate class registered under `delegateClassName`. Returns 1, after a log line, when
 /// no such class is registered.

@@ -1,5 +1,6 @@
 #include "kit/analytics/EMBCompressionGZip.h"
 
+#include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/backend/CrashReportStore.h"
 
@@ -86,5 +87,20 @@ TEST_F(EMBCompressionGZipTest, FailsWithoutZlibOrAFileToReadOrWrite)
     EXPECT_EQ(testing::CrashReportStore::gunzip(contentOf(destination)), "5\tk\n");
 }
 
+TEST_F(EMBCompressionGZipTest, AProgramLinkingTheKitAlonePackagesALogThatPythonsGzipReads)
+{
+    using namespace std::chrono_literals;
+    std::string lines;
+    for (int index = 0; index < 500; ++index)
+        lines += "1421236800" + std::to_string(index) + "\tcustom\t16\t{\"eventId\":\"E-1\"}\n";
+    auto log = source(lines);
+    ::testing::ChildProcess probe({ KIT_ANALYTICS_GZIP_PROBE, log.string(), destination.string() });
+    EXPECT_EQ(probe.wait(60s), 0) << probe.readAll(1s);
+    ::testing::ChildProcess python({ "/usr/bin/python3", "-c",
+        "import gzip, sys; sys.stdout.buffer.write(gzip.open(sys.argv[1]).read())", destination.string() });
+    auto read = python.readAll(60s);
+    EXPECT_EQ(python.wait(10s), 0);
+    EXPECT_TRUE(read == lines) << read.size() << " bytes read back of " << lines.size();
+}
 }
 }

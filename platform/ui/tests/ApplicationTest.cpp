@@ -179,5 +179,68 @@ TEST_F(ApplicationTest, ApplicationMainBuildsTheNamedDelegateAndRunsUntilTermina
     EXPECT_EQ(applicationMain(1, argv, "NoSuchDelegate"), 1);
 }
 
+TEST_F(ApplicationTest, BackgroundTasksGetTheirTimeOnceTheAppLeavesTheForegroundAndExpireAtTheLimit)
+{
+    auto& queue = foundation::mainQueue();
+    application.launch();
+    std::vector<std::string> expired;
+    auto upload = application.beginBackgroundTask("upload", [&] { expired.push_back("upload"); });
+    auto quick = application.beginBackgroundTask("quick", [&] { expired.push_back("quick"); });
+    ASSERT_NE(upload, Application::kInvalidBackgroundTask);
+    ASSERT_NE(quick, upload);
+    EXPECT_EQ(application.backgroundTimeRemaining(), BackgroundTasks::kUnlimited);
+    queue.advance(600);
+    EXPECT_TRUE(expired.empty()) << "no limit while in the foreground";
+
+    application.enterBackground();
+    application.endBackgroundTask(quick);
+    application.endBackgroundTask(quick);
+    queue.advance(179);
+    EXPECT_DOUBLE_EQ(application.backgroundTimeRemaining(), 1);
+    EXPECT_TRUE(expired.empty());
+    queue.advance(1);
+    EXPECT_THAT(expired, ElementsAre("upload"));
+    EXPECT_EQ(application.backgroundTasks().count(), 0u) << "an expired task is taken from the app";
+    EXPECT_EQ(application.backgroundTimeRemaining(), 0);
+    EXPECT_EQ(application.beginBackgroundTask("late", {}), Application::kInvalidBackgroundTask);
+
+    // Back in the foreground the time is the app's again; a return counts the limit afresh.
+    application.enterForeground();
+    auto again = application.beginBackgroundTask("again", [&] { expired.push_back("again"); });
+    ASSERT_NE(again, Application::kInvalidBackgroundTask);
+    application.enterBackground();
+    queue.advance(100);
+    application.enterForeground();
+    application.enterBackground();
+    queue.advance(179);
+    EXPECT_THAT(expired, ElementsAre("upload"));
+    application.endBackgroundTask(again);
+    queue.advance(60);
+    EXPECT_THAT(expired, ElementsAre("upload"));
+}
+
+TEST_F(ApplicationTest, ApplicationMainReturnsOnlyOnceTheBackgroundTasksHaveEnded)
+{
+    // The delegate ends the app at launch with one task running, which ends a few turns of the queue later.
+    class EndingDelegate : public RecordingDelegate {
+    public:
+        void willTerminate(Application& application) override
+        {
+            RecordingDelegate::willTerminate(application);
+            auto task = application.beginBackgroundTask("finishing", {});
+            foundation::mainQueue().async([&application, task] {
+                foundation::mainQueue().async([&application, task] { application.endBackgroundTask(task); });
+            });
+        }
+    };
+    application.reset();
+    auto ending = std::make_shared<EndingDelegate>();
+    ending->terminateOnLaunch = true;
+    char name[] = "zorvik";
+    char* argv[] = { name, nullptr };
+    EXPECT_EQ(applicationMain(1, argv, [ending] { return ending; }), 0);
+    EXPECT_EQ(application.backgroundTasks().count(), 0u);
+    EXPECT_EQ(foundation::mainQueue().pendingCount(), 0u);
+}
 }
 }
