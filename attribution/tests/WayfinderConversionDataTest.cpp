@@ -66,6 +66,27 @@ TEST_F(WayfinderConversionDataTest, TheFirstLaunchFetchesAndKeepsTheDataWhichLat
     EXPECT_EQ(received().back().field("installAttribution"), R"({"install_status":"organic"})");
 }
 
+TEST_F(WayfinderConversionDataTest, DataHoldingFieldLikeTextTravelsWhole)
+{
+    // A key with a character beyond the Basic Multilingual Plane, and a link that looks like more fields.
+    const std::string devKey = "Zq\xF0\x9F\x98\x80"
+                               "7";
+    tracker.setWayfinderDevKey(devKey);
+    service()->addApp(kAppID, devKey);
+    service()->setConversionData(
+        Value(Dictionary::make({ { "link", "https://zorvik.test/?a=1,x=y,event=z,wifi=NO" } })));
+    tracker.callServerWithEventName(WayfinderTracker::kLaunchedEvent);
+    settle();
+    tracker.callServerWithEventName("next");
+    settle();
+    auto requests = received();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].field("installAttribution"),
+        R"({"link":"https://zorvik.test/?a=1,x=y,event=z,wifi=NO"})");
+    EXPECT_EQ(requests[1].field("event"), "next");
+    EXPECT_EQ(requests[1].field("wifi"), requests[0].field("wifi"));
+}
+
 TEST_F(WayfinderConversionDataTest, AnAnswerLosesItsNullsAndCacheFlag)
 {
     m_backend.answerRoute("GET", "/install_data/v3/:app",

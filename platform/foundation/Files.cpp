@@ -70,7 +70,7 @@ constexpr std::string_view kTemporaryMarker = ".tmp-";
 constexpr std::size_t kTemporaryRandomLength = 6;
 
 // Whether `name` is that of a temporary file of writeAtomically(): ".NAME.tmp-XXXXXX".
-bool isTemporaryName(std::string_view name)
+bool temporaryName(std::string_view name)
 {
     auto marker = name.rfind(kTemporaryMarker);
     if (name.size() < 2 || name.front() != '.' || marker == std::string_view::npos || marker < 2
@@ -82,13 +82,13 @@ bool isTemporaryName(std::string_view name)
 
 // Removes the temporary files that writers killed mid-write left in `folder`. A writer holds a lock on its
 // temporary file until it is renamed, so a file whose lock can be taken has no writer left.
-void removeStaleTemporaries(const fs::path& folder)
+void sweepStaleTemporaries(const fs::path& folder)
 {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         std::error_code statusError;
         if (!entry.is_regular_file(statusError) || entry.is_symlink(statusError)
-            || !isTemporaryName(entry.path().filename().string()))
+            || !temporaryName(entry.path().filename().string()))
             continue;
         int descriptor = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (descriptor < 0)
@@ -111,7 +111,7 @@ std::optional<fs::path> openedAppFolder(const fs::path& path)
         if (!shared.swept.insert(*folder).second)
             return folder;
     }
-    removeStaleTemporaries(*folder);
+    sweepStaleTemporaries(*folder);
     return folder;
 }
 
@@ -289,6 +289,16 @@ std::optional<fs::path> Files::moveAside(const fs::path& path)
     std::error_code error;
     fs::rename(path, target, error);
     return error ? std::nullopt : std::optional<fs::path>(target);
+}
+
+bool Files::isTemporaryName(std::string_view name)
+{
+    return temporaryName(name);
+}
+
+void Files::removeStaleTemporaries(const fs::path& folder)
+{
+    sweepStaleTemporaries(folder);
 }
 
 bool Files::remove(const fs::path& path)

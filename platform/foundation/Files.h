@@ -79,6 +79,15 @@ public:
     /// where a person can find it. Answers the new path, or nullopt when the file could not be moved.
     static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path);
 
+    /// Whether `name` is that of a temporary file a write makes beside its target (".NAME.tmp-XXXXXX"): such
+    /// a file is part of no folder's content, and one left by a writer killed mid-write is cut short.
+    static bool isTemporaryName(std::string_view name);
+
+    /// Removes from `folder` the temporary files of writers that are gone (killed mid-write); a write under
+    /// way keeps its own. Documents and Library/Preferences are swept when first opened; a component with a
+    /// folder of its own sweeps it when it opens it.
+    static void removeStaleTemporaries(const std::filesystem::path& folder);
+
     /// Removes the file (or empty folder). Returns false when there was nothing to remove or it stayed.
     static bool remove(const std::filesystem::path& path);
 
