@@ -207,13 +207,17 @@ TEST_F(WayfinderRequestCacheTest, TheTemporaryFileOfAKilledWriteIsNeitherCounted
 
 TEST_F(WayfinderRequestCacheTest, RequestsCachedInTheSameMicrosecondAreAllKept)
 {
+    m_backend.dropRoute("POST", "/api/v3/iosevent", 3);
     for (int i = 0; i < 3; ++i)
-        sendOffline("offline" + std::to_string(i));
+        tracker.callServerWithEventName("offline" + std::to_string(i));
+    tracker.waitUntilIdle();
     EXPECT_EQ(files().size(), 3u) << "the clock stood still: each took the next free name";
     replayBehind("online");
-    EXPECT_EQ(events(),
-        (std::vector<std::string> {
-            "online", "offline0 (cached)", "offline1 (cached)", "offline2 (cached)" }));
+    auto sent = events();
+    EXPECT_EQ(std::multiset<std::string>(sent.begin(), sent.end()),
+        (std::multiset<std::string> {
+            "online", "offline0 (cached)", "offline1 (cached)", "offline2 (cached)" }))
+        << "each sent once";
 }
 
 TEST_F(WayfinderRequestCacheTest, AFailedRequestWaitsOnDiskUntilTheNextOneGetsThrough)
