@@ -133,7 +133,8 @@ public:
     static std::string createURLFor(const std::string& kind, const std::string& appID);
 
     /// Delivers the conversion data to `delegate`: the kept copy (unless 60 days old), else the service's
-    /// answer, after at most five refusals (4xx) per app version.
+    /// answer, after at most five refusals per app version (4xx answers, and answers over 64 KiB or holding
+    /// no JSON object, which are never kept). A failed fetch is logged, in debug mode or not.
     void handleConversionDataWithDelegate(const std::shared_ptr<WayfinderTrackerDelegate>& delegate);
 
     /// Counts a move to the background and sends the statistic of the time spent in the app.
@@ -209,6 +210,11 @@ private:
     void takeDeepLink(std::string& fields);
     void fetchConversionData(
         const std::shared_ptr<WayfinderTrackerDelegate>& delegate, const Configuration& settings);
+    // The conversion data kept from the service's last answer; null when none, or when what is kept is no
+    // dictionary or too large to send (then it is dropped, logged).
+    platform::foundation::DictionaryRef keptConversionData() const;
+    // Counts a conversion data fetch that was refused, or answered with no usable data.
+    void countRefusal();
     void conversionAnswer(
         const std::shared_ptr<WayfinderTrackerDelegate>& delegate, const std::string& body, int status);
     void logCoversionData(const platform::foundation::DictionaryRef& data,

@@ -3,16 +3,20 @@
 #include "attribution/WayfinderScrambler.h"
 #include "attribution/WayfinderServerHandler.h"
 
+#include "testing/ChildProcess.h"
 #include "testing/server/Gate.h"
 #include "testing/server/RefusingPort.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace attribution::test {
@@ -203,6 +207,53 @@ TEST_F(WayfinderRequestCacheTest, TheTemporaryFileOfAKilledWriteIsNeitherCounted
     WayfinderRequestCache::instance().reset();
     directory();
     EXPECT_FALSE(fs::exists(temporary)) << "opening the cache sweeps it";
+}
+
+TEST_F(WayfinderRequestCacheTest, AWriterKilledAtAnyMomentLeavesWholeRequestsEachReplayedOnce)
+{
+    std::mt19937 random(42);
+    const auto url = WayfinderTracker::createURLFor("event", kAppID);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        ::testing::TemporaryDirectory home;
+        long acknowledged = 0;
+        {
+            ::testing::ChildProcess writer(
+                { ZORVIK_REQUEST_CACHE_WRITER, home.path().string(), url, kDevKey });
+            const long target = std::uniform_int_distribution<long>(1, 20)(random);
+            while (acknowledged < target) {
+                auto line = writer.readLine(std::chrono::seconds(30));
+                ASSERT_TRUE(line && line->starts_with("cached ")) << (line ? *line : "no line");
+                acknowledged = std::stol(line->substr(7));
+            }
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
+            writer.signal(SIGKILL);
+            ASSERT_EQ(writer.deathSignal(std::chrono::seconds(30)), SIGKILL);
+            std::istringstream rest(writer.readAll(std::chrono::seconds(5)));
+            for (std::string line; std::getline(rest, line);) {
+                if (line.starts_with("cached "))
+                    acknowledged = std::stol(line.substr(7));
+            }
+        }
+
+        Files::setHomeDirectory(home.path());
+        WayfinderRequestCache::instance().reset();
+        for (const auto& file : files())
+            EXPECT_FALSE(Files::isTemporaryName(file.filename().string())) << "swept when the cache opened";
+        auto cached = static_cast<long>(WayfinderRequestCache::instance().getCachedRequests().size());
+        EXPECT_GE(cached, acknowledged) << "every request the writer finished is kept";
+        EXPECT_LE(cached, acknowledged + 1);
+        auto before = received().size();
+        replayBehind("online");
+        auto sent = events();
+        std::vector<std::string> expected { "online" };
+        for (long i = 1; i <= cached; ++i)
+            expected.push_back("e" + std::to_string(i) + " (cached)");
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(before), sent.end()), expected);
+        EXPECT_TRUE(files().empty());
+    }
+    Files::setHomeDirectory(m_home.path());
 }
 
 TEST_F(WayfinderRequestCacheTest, RequestsCachedInTheSameMicrosecondAreAllKept)

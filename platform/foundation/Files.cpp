@@ -152,15 +152,25 @@ bool writeAtomically(const fs::path& path, const char* data, std::size_t size)
 
 // The bytes of the regular file at `path`, read to its end in as few read(2)s as its size allows (one more
 // to see the end; a file that grows meanwhile, or tells no size, is read whole all the same); none when it
-// is not a regular file or cannot be read.
-template<typename Container> std::optional<Container> readFile(const fs::path& path)
+// is not a regular file or cannot be read, with the reason in `error` when one is given.
+template<typename Container>
+std::optional<Container> readFile(const fs::path& path, std::error_code* error = nullptr)
 {
+    auto fail = [&](int number) {
+        if (error)
+            *error = std::error_code(number, std::generic_category());
+    };
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        fail(errno);
         return std::nullopt;
+    }
     std::optional<Container> content;
     struct stat status { };
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular)
+        fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    if (regular) {
         Container bytes(static_cast<std::size_t>(status.st_size) + 1, 0);
         std::size_t done = 0;
         bool failed = false;
@@ -171,6 +181,8 @@ template<typename Container> std::optional<Container> readFile(const fs::path& p
             if (count < 0 && errno == EINTR)
                 continue;
             failed = count < 0;
+            if (failed)
+                fail(errno);
             if (count <= 0)
                 break;
             done += static_cast<std::size_t>(count);
@@ -258,6 +270,12 @@ std::optional<std::string> Files::readText(const fs::path& path)
 std::optional<Bytes> Files::readBytes(const fs::path& path)
 {
     return readFile<Bytes>(path);
+}
+
+std::optional<Bytes> Files::readBytes(const fs::path& path, std::error_code& error)
+{
+    error.clear();
+    return readFile<Bytes>(path, &error);
 }
 
 bool Files::writeText(const fs::path& path, std::string_view text)

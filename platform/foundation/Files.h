@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform::foundation {
 
@@ -62,6 +63,8 @@ public:
 
     /// The file's bytes, or nullopt when it is missing or unreadable.
     static std::optional<Bytes> readBytes(const std::filesystem::path& path);
+    /// readBytes(), with the reason the file could not be read (the system's) in `error`.
+    static std::optional<Bytes> readBytes(const std::filesystem::path& path, std::error_code& error);
 
     /// Replaces the file's content with `text`, creating the file. The folder must exist. Returns
     /// false, leaving any old file as it was, when the write fails.
