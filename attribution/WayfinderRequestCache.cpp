@@ -8,9 +8,11 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <utility>
 
 namespace attribution {
 
@@ -59,6 +61,7 @@ std::optional<fs::path> WayfinderRequestCache::getCacheDirectoryPath()
         log().write("[WayfinderCache Directory] " + error.message());
         return std::nullopt;
     }
+    platform::foundation::Files::removeStaleTemporaries(*m_cacheDirectoryPath);
     if (WayfinderTracker::sharedTracker().isDebug())
         log().write("cache dir: " + m_cacheDirectoryPath->string());
     return m_cacheDirectoryPath;
@@ -74,8 +77,11 @@ std::size_t WayfinderRequestCache::getCacheSize(const fs::path& directory)
 {
     std::error_code error;
     std::size_t count = 0;
-    for (fs::directory_iterator entry(directory, error), end; !error && entry != end; entry.increment(error))
-        ++count;
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
+        if (!platform::foundation::Files::isTemporaryName(entry->path().filename().string()))
+            ++count;
+    }
     return error ? 0 : count;
 }
 
@@ -88,6 +94,7 @@ void WayfinderRequestCache::cacheRequest(const std::shared_ptr<WayfinderRequestC
         std::lock_guard lock(m_mutex);
         directory = m_cacheDirectoryPath;
     }
+    std::lock_guard writing(m_writeMutex);
     auto size = getCacheSize(*directory);
     if (size >= kMaximumFiles) {
         log().write("Cache reached limit - not caching request....");
@@ -95,13 +102,25 @@ void WayfinderRequestCache::cacheRequest(const std::shared_ptr<WayfinderRequestC
     }
     if (WayfinderTracker::sharedTracker().isDebug())
         log().write("Caching request...(cache size: " + std::to_string(size) + ")");
-    char name[64];
-    std::snprintf(name, sizeof name, "%f.af", sinceReferenceDate());
-    auto path = *directory / name;
-    auto content
-        = "version=" + request->sdkVersion + "\nurl=" + request->requestURL + "\ndata=" + request->postData;
-    if (!platform::foundation::Files::writeText(path, content) && WayfinderTracker::sharedTracker().isDebug())
+    fs::path path;
+    for (double written = sinceReferenceDate();; written += 1e-6) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%f.af", written);
+        path = *directory / name;
+        if (!platform::foundation::Files::exists(path))
+            break;
+    }
+    if (!platform::foundation::Files::writeText(path, fileContent(*request)))
         log().write("Error writing file at " + path.string() + "\nthe file could not be written");
+}
+
+std::string WayfinderRequestCache::fileContent(const WayfinderRequestCacheData& request)
+{
+    auto content
+        = "version=" + request.sdkVersion + "\nurl=" + request.requestURL + "\ndata=" + request.postData;
+    if (request.tries > 0)
+        content += "\ntries=" + std::to_string(request.tries);
+    return content;
 }
 
 std::vector<std::shared_ptr<WayfinderRequestCacheData>> WayfinderRequestCache::getCachedRequests()
@@ -110,10 +129,16 @@ std::vector<std::shared_ptr<WayfinderRequestCacheData>> WayfinderRequestCache::g
     auto directory = getCacheDirectoryPath();
     if (!directory)
         return requests;
+    std::vector<std::pair<double, fs::path>> files;
     std::error_code error;
     for (fs::directory_iterator entry(*directory, error), end; !error && entry != end;
          entry.increment(error)) {
-        auto text = platform::foundation::Files::readText(entry->path());
+        if (!platform::foundation::Files::isTemporaryName(entry->path().filename().string()))
+            files.emplace_back(std::strtod(entry->path().stem().c_str(), nullptr), entry->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& [written, path] : files) {
+        auto text = platform::foundation::Files::readText(path);
         if (!text)
             continue;
         auto request = std::make_shared<WayfinderRequestCacheData>();
@@ -123,7 +148,6 @@ std::vector<std::shared_ptr<WayfinderRequestCacheData>> WayfinderRequestCache::g
             auto line = text->substr(start, stop - start);
             start = stop + 1;
             if (line.starts_with("url=")) {
-                auto written = std::strtod(entry->path().stem().c_str(), nullptr);
                 char inCache[64];
                 std::snprintf(inCache, sizeof inCache, "&timeincache=%f", sinceReferenceDate() - written);
                 request->requestURL = trimmed(line.substr(4)) + inCache;
@@ -131,11 +155,13 @@ std::vector<std::shared_ptr<WayfinderRequestCacheData>> WayfinderRequestCache::g
                 request->sdkVersion = trimmed(line.substr(8));
             } else if (line.starts_with("data=")) {
                 request->postData = trimmed(line.substr(5));
+            } else if (line.starts_with("tries=")) {
+                request->tries = std::atoi(line.c_str() + 6);
             }
         }
         if (request->requestURL.empty() || request->postData.empty())
             continue;
-        request->cacheKey = entry->path().filename().string();
+        request->cacheKey = path.filename().string();
         requests.push_back(std::move(request));
     }
     return requests;
@@ -199,6 +225,27 @@ void WayfinderRequestCache::deleteRequest(const WayfinderRequestCacheData& reque
     if (!fs::remove(path, error))
         log().write("Error deleting file at " + path.string() + "\n"
             + (error ? error.message() : std::string("no such file")));
+}
+
+void WayfinderRequestCache::replayFailed(const WayfinderRequestCacheData& request)
+{
+    auto tried = request;
+    ++tried.tries;
+    if (tried.sdkVersion != kSDKVersion || tried.tries >= kMaximumTries) {
+        log().write("Wayfinder WARNING: dropped the cached request " + tried.cacheKey + " after "
+            + std::to_string(tried.tries) + (tried.tries == 1 ? " failed try" : " failed tries"));
+        deleteRequest(tried);
+    } else if (auto directory = getCacheDirectoryPath(); directory && !tried.cacheKey.empty()) {
+        // The request as it was loaded, with its tries counted: its URL without the time in cache.
+        if (auto added = tried.requestURL.rfind("&timeincache="); added != std::string::npos)
+            tried.requestURL.erase(added);
+        std::lock_guard writing(m_writeMutex);
+        if (platform::foundation::Files::exists(*directory / tried.cacheKey))
+            platform::foundation::Files::writeText(*directory / tried.cacheKey, fileContent(tried));
+    }
+    std::lock_guard lock(m_mutex);
+    m_cachedRequests.clear();
+    m_replaying = false;
 }
 
 void WayfinderRequestCache::reset()

@@ -21,6 +21,8 @@ struct WayfinderRequestCacheData {
     std::string postData;
     /// The cache file's name, for a request read from the cache.
     std::string cacheKey;
+    /// The replays of it that failed so far (kept in its cache file).
+    int tries { 0 };
 };
 
 }

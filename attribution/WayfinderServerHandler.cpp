@@ -22,6 +22,48 @@ platform::foundation::Log log()
     return platform::foundation::Log();
 }
 
+// What became of a request: delivered, refused for good, or failed for now (to be sent again).
+enum class Outcome { Delivered, Refused, Failed };
+
+Outcome outcomeOf(const std::optional<HttpResponse>& response, const std::optional<Error>& error)
+{
+    if (error || !response)
+        return Outcome::Failed;
+    int status = response->statusCode;
+    if (status >= 200 && status <= 299)
+        return Outcome::Delivered;
+    bool refused = status >= 400 && status <= 499 && status != 408 && status != 429;
+    return refused ? Outcome::Refused : Outcome::Failed;
+}
+
+Error failureOf(const std::optional<HttpResponse>& response, const std::optional<Error>& error)
+{
+    if (error)
+        return *error;
+    int status = response ? response->statusCode : 0;
+    return Error::withDescription(
+        WayfinderTracker::kErrorDomain, status, "The service answered " + std::to_string(status) + ".");
+}
+
+// One warning line for a request that was not delivered, whatever the debug mode.
+void logFailure(const WayfinderRequestCacheData& request, bool fromCache, Outcome outcome,
+    const std::optional<Error>& error, const std::optional<HttpResponse>& response)
+{
+    if (error || !response) {
+        log().write("Wayfinder Connection failed! Error - "
+            + failureOf(response, error).localizedDescription() + " ");
+        return;
+    }
+    auto which = fromCache ? "the cached request " + request.cacheKey : std::string("the request");
+    auto status = std::to_string(response->statusCode);
+    if (outcome == Outcome::Refused)
+        log().write(
+            "Wayfinder WARNING: the service refused " + which + " with " + status + "; it is dropped");
+    else
+        log().write("Wayfinder WARNING: the service answered " + which + " with " + status
+            + "; it is kept to be sent again");
+}
+
 }
 
 std::string WayfinderServerHandler::getDataString(const std::string& postData)
@@ -44,20 +86,22 @@ void WayfinderServerHandler::sendRequestEventToServer(
     if (isDebug)
         log().write("Wayfinder: sending request to server ");
     platform::http::DataTaskSession::shared().dataTask(std::move(post),
-        [request, fromCache, isDebug, logId, onSuccess = std::move(onSuccess)](
-            const std::string&, const std::optional<HttpResponse>&, const std::optional<Error>& error) {
+        [request, fromCache, isDebug, logId, onSuccess = std::move(onSuccess)](const std::string&,
+            const std::optional<HttpResponse>& response, const std::optional<Error>& error) {
             auto& cache = WayfinderRequestCache::instance();
-            if (error) {
+            auto outcome = outcomeOf(response, error);
+            if (outcome != Outcome::Delivered) {
                 if (logId != 0)
-                    WayfinderDebugQueue::sharedManager().updateAction(logId, *error);
-                log().write("Wayfinder Connection failed! Error - " + error->localizedDescription() + " ");
-                if (!fromCache) {
-                    cache.cacheRequest(request);
-                    return;
-                }
-                if (request->sdkVersion != WayfinderRequestCache::kSDKVersion)
+                    WayfinderDebugQueue::sharedManager().updateAction(logId, failureOf(response, error));
+                logFailure(*request, fromCache, outcome, error, response);
+                if (fromCache && outcome == Outcome::Refused) {
                     cache.deleteRequest(*request);
-                cache.sendNextCachedEvents();
+                    cache.sendNextCachedEvents();
+                } else if (fromCache) {
+                    cache.replayFailed(*request);
+                } else if (outcome == Outcome::Failed) {
+                    cache.cacheRequest(request);
+                }
                 return;
             }
             if (isDebug)

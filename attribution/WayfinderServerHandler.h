@@ -22,12 +22,13 @@ public:
     /// The body of an event request: "data=" and `postData`.
     static std::string getDataString(const std::string& postData);
 
-    /// POSTs `request` (to its URL, with "&isCachedRequest=true" when `fromCache`). A transport failure keeps
-    /// a live request in the retry cache, and moves a cache replay on to the next request (dropping this one
-    /// when another version made it). Any answer, whatever its status, counts as delivered: a cached request
-    /// leaves the cache and the replay goes on, a live one starts a replay of the cache; then `onSuccess`
-    /// runs. `logId`, when not 0, names the diagnostic log's entry to update. Completions run on the URL
-    /// session's threads.
+    /// POSTs `request` (to its URL, with "&isCachedRequest=true" when `fromCache`). Only a 2xx answer
+    /// delivers it: a cached request then leaves the cache and the replay goes on, a live one starts a
+    /// replay of the cache, and `onSuccess` runs. A 4xx other than 408 and 429 refuses it for good: it is
+    /// not cached, or leaves the cache, and the replay goes on. Anything else (a 5xx, 408, 429, no answer) is
+    /// a failure: a live request goes to the retry cache, a cached one counts a try and ends the replay (see
+    /// WayfinderRequestCache). A failure or refusal is logged once, in debug mode or not. `logId`, when not
+    /// 0, names the diagnostic log's entry to update. Completions run on the URL session's threads.
     static void sendRequestEventToServer(const std::shared_ptr<WayfinderRequestCacheData>& request,
         bool fromCache, bool isDebug, std::int32_t logId, std::function<void()> onSuccess);
 

@@ -56,6 +56,7 @@ std::string WayfinderTracker::serviceURL()
 WayfinderTracker::WayfinderTracker()
     : m_platfromDevName(WayfinderUtils::develomentPlatformName())
 {
+    platform::foundation::Log().write(std::string("Wayfinder SDK version 3.") + kSDKVersion + " started");
     m_backgroundObserver = platform::foundation::NotificationCenter::defaultCenter().addObserver(
         platform::ui::Application::didEnterBackgroundNotification, nullptr,
         [this](const platform::foundation::Notification&) { handleEnteredBackground(); });
@@ -130,10 +131,8 @@ void WayfinderTracker::setIsDebug(bool isDebug)
     }
     if (!isDebug)
         return;
-    platform::foundation::Log log;
-    log.write("* * * Wayfinder is set to debug mode. This should only be used in development enviornment!!!! "
-              "* * *");
-    log.write(std::string("Wayfinder SDK version 3.") + kSDKVersion + " started");
+    platform::foundation::Log().write("* * * Wayfinder is set to debug mode. This should only be used in "
+                                      "development enviornment!!!! * * *");
 }
 
 bool WayfinderTracker::shouldCollectDeviceName() const
@@ -287,6 +286,12 @@ void WayfinderTracker::trackLocation(double longitude, double latitude)
 
 void WayfinderTracker::handleOpenURL(const std::string& url, const std::string& sourceApplication)
 {
+    handleOpenURL(url, sourceApplication, nullptr);
+}
+
+void WayfinderTracker::handleOpenURL(
+    const std::string& url, const std::string& sourceApplication, const DictionaryRef&)
+{
     {
         std::lock_guard lock(m_mutex);
         m_deeplink = url;
@@ -302,6 +307,15 @@ void WayfinderTracker::continueUserActivity(const std::string& activityType, con
         return;
     std::lock_guard lock(m_mutex);
     m_deeplink = webpageURL;
+}
+
+void WayfinderTracker::didUpdateUserActivity(const std::string& activityType)
+{
+    platform::foundation::Log().write("didUpdateUserActivity = " + activityType);
+}
+
+void WayfinderTracker::checkCache()
+{
 }
 
 void WayfinderTracker::handleEnteredBackground()

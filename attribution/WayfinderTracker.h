@@ -61,7 +61,7 @@ public:
     void setCurrencyCode(std::string currencyCode);
     bool isDebug() const;
     /// Turns the progress and trace lines on or off (failures and warnings are logged either way); turning
-    /// them on logs a warning that debug mode is for development, and the tracker's version.
+    /// them on logs a warning that debug mode is for development.
     void setIsDebug(bool isDebug);
     bool shouldCollectDeviceName() const;
     void setShouldCollectDeviceName(bool collect);
@@ -99,10 +99,18 @@ public:
     /// Sends the event "wf_location_coordinates" with the two coordinates.
     void trackLocation(double longitude, double latitude);
 
-    /// Keeps `url` as the deep link the app was opened by, sent with the next launch request.
+    /// Keeps `url` as the deep link the app was opened by, sent with the next launch request; the
+    /// annotation the opening app passed along is not used.
+    void handleOpenURL(const std::string& url, const std::string& sourceApplication,
+        const platform::foundation::DictionaryRef& annotation);
+    /// handleOpenURL() without an annotation.
     void handleOpenURL(const std::string& url, const std::string& sourceApplication);
     /// Keeps a web-browsing activity's page URL as the deep link; other activities are only logged.
     void continueUserActivity(const std::string& activityType, const std::string& webpageURL);
+    /// Logs the activity the app updated; nothing else.
+    void didUpdateUserActivity(const std::string& activityType);
+    /// Nothing: the cache is replayed behind each request that gets through (WayfinderRequestCache).
+    void checkCache();
 
     /// Has the store receipt checked by the service and sends the event "wf_purchase", validated or not.
     /// `success` gets the service's answer when it names the transaction; `failure` the error (if any) and
@@ -125,7 +133,8 @@ public:
     static std::string createURLFor(const std::string& kind, const std::string& appID);
 
     /// Delivers the conversion data to `delegate`: the kept copy (unless 60 days old), else the service's
-    /// answer, after at most five refusals (4xx) per app version.
+    /// answer, after at most five refusals per app version (4xx answers, and answers over 64 KiB or holding
+    /// no JSON object, which are never kept). A failed fetch is logged, in debug mode or not.
     void handleConversionDataWithDelegate(const std::shared_ptr<WayfinderTrackerDelegate>& delegate);
 
     /// Counts a move to the background and sends the statistic of the time spent in the app.
@@ -164,7 +173,7 @@ public:
     /// Forgets the settings, the delegate and the launch time, after waitUntilIdle(): for tests.
     void reset();
 
-    /// Made by sharedTracker() (public for std::make_shared).
+    /// Made by sharedTracker() (public for std::make_shared); logs the tracker's version.
     WayfinderTracker();
 
 private:
@@ -201,6 +210,11 @@ private:
     void takeDeepLink(std::string& fields);
     void fetchConversionData(
         const std::shared_ptr<WayfinderTrackerDelegate>& delegate, const Configuration& settings);
+    // The conversion data kept from the service's last answer; null when none, or when what is kept is no
+    // dictionary or too large to send (then it is dropped, logged).
+    platform::foundation::DictionaryRef keptConversionData() const;
+    // Counts a conversion data fetch that was refused, or answered with no usable data.
+    void countRefusal();
     void conversionAnswer(
         const std::shared_ptr<WayfinderTrackerDelegate>& delegate, const std::string& body, int status);
     void logCoversionData(const platform::foundation::DictionaryRef& data,

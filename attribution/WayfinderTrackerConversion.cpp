@@ -8,6 +8,7 @@
 #include "platform/foundation/Defaults.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/http/DataTaskSession.h"
 #include "platform/http/Url.h"
@@ -26,6 +27,8 @@ namespace {
 constexpr const char* kExpirationKey { "WayfinderConversionDataCacheExpiration" };
 constexpr const char* kRetriesKey { "WayfinderConversionDataRequestRetries" };
 constexpr std::int64_t kMaximumRetries { 4 };
+// The largest conversion data answer taken, in bytes: the data travels inside every later request.
+constexpr std::size_t kMaximumConversionDataSize { 64 * 1024 };
 constexpr double kDeliveryDelay { 0.001 };
 
 Error trackerError(std::int64_t code, const std::string& description)
@@ -39,6 +42,26 @@ bool answers(
     return delegate && delegate->respondsTo(callback);
 }
 
+void warn(const std::string& text)
+{
+    platform::foundation::Log().write("Wayfinder WARNING: " + text);
+}
+
+}
+
+DictionaryRef WayfinderTracker::keptConversionData() const
+{
+    auto defaults = Defaults::standard();
+    auto kept = defaults->value(kConversionDataKey);
+    if (kept.isNull())
+        return nullptr;
+    auto data = kept.dictionary();
+    if (data && platform::foundation::toJson(kept).size() <= kMaximumConversionDataSize)
+        return data;
+    warn("the kept conversion data is no JSON object of at most " + std::to_string(kMaximumConversionDataSize)
+        + " bytes; it is dropped");
+    defaults->remove(kConversionDataKey);
+    return nullptr;
 }
 
 void WayfinderTracker::handleConversionDataWithDelegate(
@@ -49,7 +72,7 @@ void WayfinderTracker::handleConversionDataWithDelegate(
     auto settings = configuration();
     try {
         auto defaults = Defaults::standard();
-        auto stored = defaults->value(kConversionDataKey).dictionary();
+        auto stored = keptConversionData();
         double expiration = defaults->real(kExpirationKey);
         bool expired = expiration != 0
             && platform::foundation::now().secondsSince1970 - expiration > kConversionDataLifetime;
@@ -83,6 +106,7 @@ void WayfinderTracker::fetchConversionData(
         [this, delegate, nightVision](const std::string& body,
             const std::optional<platform::http::HttpResponse>& response, const std::optional<Error>& error) {
             if (error) {
+                warn("the conversion data request failed: " + error->localizedDescription());
                 if (nightVision)
                     WayfinderDebugQueue::sharedManager().logWithName(
                         "Conversion Data Error", Value(error->userInfo()));
@@ -103,30 +127,40 @@ void WayfinderTracker::conversionAnswer(
     auto defaults = Defaults::standard();
     bool reportsFailures = answers(delegate, Callback::ConversionDataRequestFailure);
     if (status != 200) {
+        warn("the conversion data request was answered " + std::to_string(status));
         if (!reportsFailures)
             return;
-        if (status >= 400 && status <= 499) {
-            std::lock_guard lock(m_refusalsMutex);
-            defaults->setValue(kRetriesKey, defaults->integer(kRetriesKey) + 1);
-        }
+        if (status >= 400 && status <= 499)
+            countRefusal();
         delegate->onConversionDataRequestFailure(trackerError(
             status, "Wayfinder error response from server. Check your Wayfinder key and Apple app ID."));
+        return;
+    }
+    // An answer that is too large or no JSON object is refused, and counts as a refusal.
+    DictionaryRef data;
+    std::optional<Error> failure;
+    if (body.empty()) {
+        failure = trackerError(1, "Wayfinder Empty response from server.");
+    } else if (body.size() > kMaximumConversionDataSize) {
+        failure = trackerError(0, "Wayfinder conversion data too large.");
+    } else if (auto parsed = platform::foundation::parseJson(body); parsed.ok()) {
+        data = parsed.value.dictionary();
+    }
+    if (!data) {
+        if (!failure)
+            failure = trackerError(0, "Wayfinder bad JSON response.");
+        warn("conversion data refused (" + failure->localizedDescription() + ", "
+            + std::to_string(body.size()) + " bytes); it is not kept");
+        if (!reportsFailures)
+            return;
+        countRefusal();
+        debugLog(__func__, std::to_string(body.size()));
+        delegate->onConversionDataRequestFailure(*failure);
         return;
     }
     {
         std::lock_guard lock(m_refusalsMutex);
         defaults->remove(kRetriesKey);
-    }
-    auto parsed = body.empty() ? platform::foundation::JsonResult {} : platform::foundation::parseJson(body);
-    auto data = parsed.ok() ? parsed.value.dictionary() : nullptr;
-    if (body.empty() || !data) {
-        if (!reportsFailures)
-            return;
-        debugLog(__func__, std::to_string(body.size()));
-        delegate->onConversionDataRequestFailure(body.empty()
-                ? trackerError(1, "Wayfinder Empty response from server.")
-                : trackerError(0, "Wayfinder bad JSON response."));
-        return;
     }
     WayfinderUtils::recursivelyRemoveNulls(data);
     if (auto fresh = data->find("iscache")) {
@@ -138,6 +172,13 @@ void WayfinderTracker::conversionAnswer(
     debugLog(__func__, "Caching conversion data.");
     logCoversionData(data, delegate, false);
     delegate->onConversionDataReceived(data);
+}
+
+void WayfinderTracker::countRefusal()
+{
+    auto defaults = Defaults::standard();
+    std::lock_guard lock(m_refusalsMutex);
+    defaults->setValue(kRetriesKey, defaults->integer(kRetriesKey) + 1);
 }
 
 void WayfinderTracker::logCoversionData(const DictionaryRef& data,

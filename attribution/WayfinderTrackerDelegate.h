@@ -9,7 +9,12 @@ namespace attribution {
 /// respondsTo() for the ones it implements.
 class WayfinderTrackerDelegate {
 public:
-    enum class Callback { ConversionDataReceived, ConversionDataRequestFailure, AppOpenAttribution };
+    enum class Callback {
+        ConversionDataReceived,
+        ConversionDataRequestFailure,
+        AppOpenAttribution,
+        AppOpenAttributionFailure,
+    };
 
     virtual ~WayfinderTrackerDelegate() = default;
 
@@ -21,6 +26,8 @@ public:
     virtual void onConversionDataRequestFailure(const platform::foundation::Error& /*error*/) { }
     /// The app was opened by a deep link: its parameters.
     virtual void onAppOpenAttribution(const platform::foundation::DictionaryRef& /*parameters*/) { }
+    /// The deep link's attribution failed. The tracker reads every deep link itself and never sends this.
+    virtual void onAppOpenAttributionFailure(const platform::foundation::Error& /*error*/) { }
 };
 
 }

@@ -127,7 +127,7 @@ void WayfinderTracker::callServerWithEventName(const std::optional<std::string>&
         if (!installed)
             defaults->setValue(
                 kInstallTimestampKey, printed("%f", platform::foundation::now().secondsSince1970));
-        bool hadConversionData = !defaults->value(kConversionDataKey).isNull();
+        bool hadConversionData = keptConversionData() != nullptr;
 
         auto fields = postData(settings, eventName, value, purchase, newAPI, receipt, hadConversionData);
         identity.unlock();

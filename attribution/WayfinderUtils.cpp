@@ -160,4 +160,9 @@ std::string WayfinderUtils::develomentPlatformName()
     return "iOS_Native";
 }
 
+bool WayfinderUtils::isICloudServiceEnabled()
+{
+    return false;
+}
+
 }

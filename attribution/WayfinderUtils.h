@@ -40,6 +40,10 @@ public:
     /// The app's platform as the service knows it: "iOS_Native", since no game engine's app controller
     /// runs the app.
     static std::string develomentPlatformName();
+
+    /// Whether the user's cloud storage holds the app's documents: never here, since this platform signs no
+    /// user into a cloud store.
+    static bool isICloudServiceEnabled();
 };
 
 }

@@ -66,6 +66,27 @@ TEST_F(WayfinderConversionDataTest, TheFirstLaunchFetchesAndKeepsTheDataWhichLat
     EXPECT_EQ(received().back().field("installAttribution"), R"({"install_status":"organic"})");
 }
 
+TEST_F(WayfinderConversionDataTest, DataHoldingFieldLikeTextTravelsWhole)
+{
+    // A key with a character beyond the Basic Multilingual Plane, and a link that looks like more fields.
+    const std::string devKey = "Zq\xF0\x9F\x98\x80"
+                               "7";
+    tracker.setWayfinderDevKey(devKey);
+    service()->addApp(kAppID, devKey);
+    service()->setConversionData(
+        Value(Dictionary::make({ { "link", "https://zorvik.test/?a=1,x=y,event=z,wifi=NO" } })));
+    tracker.callServerWithEventName(WayfinderTracker::kLaunchedEvent);
+    settle();
+    tracker.callServerWithEventName("next");
+    settle();
+    auto requests = received();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].field("installAttribution"),
+        R"({"link":"https://zorvik.test/?a=1,x=y,event=z,wifi=NO"})");
+    EXPECT_EQ(requests[1].field("event"), "next");
+    EXPECT_EQ(requests[1].field("wifi"), requests[0].field("wifi"));
+}
+
 TEST_F(WayfinderConversionDataTest, AnAnswerLosesItsNullsAndCacheFlag)
 {
     m_backend.answerRoute("GET", "/install_data/v3/:app",
@@ -143,23 +164,30 @@ TEST_F(WayfinderConversionDataTest, RefusalsArrivingAtOnceAreEachCounted)
     EXPECT_EQ(delegate->failures.size(), 20 * kAtOnce);
 }
 
-TEST_F(WayfinderConversionDataTest, ServerErrorsAndBadAnswersAreReportedButNotCounted)
+TEST_F(WayfinderConversionDataTest, ServerErrorsAreNotCountedButUnusableAnswersAreRefusedAndCounted)
 {
     struct Case {
         ::testing::ServerResponse response;
         std::int64_t code;
+        std::int64_t refusals;
     };
     const std::vector<Case> cases {
-        { ::testing::ServerResponse::text(500, "down", "text/plain"), 500 },
-        { ::testing::ServerResponse::text(200, "[1]", "application/json"), 0 },
-        { ::testing::ServerResponse::text(200, "", "application/json"), 1 },
+        { ::testing::ServerResponse::text(500, "down", "text/plain"), 500, 0 },
+        { ::testing::ServerResponse::text(200, "[1]", "application/json"), 0, 1 },
+        { ::testing::ServerResponse::text(200, "{\"a\":", "application/json"), 0, 2 },
+        { ::testing::ServerResponse::text(200, "", "application/json"), 1, 3 },
+        { ::testing::ServerResponse::text(
+              200, "{\"pad\":\"" + std::string(64 * 1024, 'x') + "\"}", "application/json"),
+            0, 4 },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.response.body.substr(0, 10));
         m_backend.answerRoute("GET", "/install_data/v3/:app", c.response, 1);
         tracker.loadConversionDataWithDelegate(delegate);
         settle();
         ASSERT_FALSE(delegate->failures.empty());
         EXPECT_EQ(delegate->failures.back().code(), c.code);
+        EXPECT_EQ(Defaults::standard()->integer("WayfinderConversionDataRequestRetries"), c.refusals);
     }
     m_backend.dropRoute("GET", "/install_data/v3/:app", 1);
     tracker.loadConversionDataWithDelegate(delegate);
@@ -167,8 +195,41 @@ TEST_F(WayfinderConversionDataTest, ServerErrorsAndBadAnswersAreReportedButNotCo
     ASSERT_EQ(delegate->failures.size(), cases.size() + 1);
     EXPECT_EQ(delegate->failures.back().domain(), platform::http::UrlLoading::kErrorDomain)
         << "a lost answer reaches the one who asked, as the transport's error";
-    EXPECT_TRUE(Defaults::standard()->value("WayfinderConversionDataRequestRetries").isNull());
+    EXPECT_EQ(Defaults::standard()->integer("WayfinderConversionDataRequestRetries"), 4);
     EXPECT_TRUE(delegate->received.empty());
+    EXPECT_TRUE(Defaults::standard()->value("WayfinderConversiondataKey").isNull());
+    std::lock_guard lock(m_logMutex);
+    EXPECT_EQ(m_log.size(), cases.size() + 1) << "each failed fetch is logged once, out of debug mode too";
+}
+
+TEST_F(WayfinderConversionDataTest, AHugeAnswerIsRefusedAndLaterRequestsStaySmall)
+{
+    m_backend.answerRoute("GET", "/install_data/v3/:app",
+        ::testing::ServerResponse::text(
+            200, "{\"pad\":\"" + std::string(20 << 20, 'x') + "\"}", "application/json"));
+    tracker.callServerWithEventName(WayfinderTracker::kLaunchedEvent);
+    settle();
+    EXPECT_EQ(fetches(), 1u);
+    EXPECT_TRUE(
+        loggedStartingWith("Wayfinder WARNING: conversion data refused (Wayfinder conversion data too "
+                           "large., 20971530 bytes)"));
+    tracker.callServerWithEventName(WayfinderTracker::kLaunchedEvent);
+    settle();
+    auto requests = received();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].field("installAttribution"));
+    EXPECT_LT(requests[1].text.size(), 4096u);
+
+    // What an earlier version kept is dropped rather than sent.
+    m_backend.clearHooks();
+    Defaults::standard()->setValue(
+        "WayfinderConversiondataKey", Dictionary::make({ { "pad", std::string(100 * 1024, 'x') } }));
+    tracker.callServerWithEventName("next");
+    settle();
+    requests = received();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_FALSE(requests[2].field("installAttribution"));
+    EXPECT_TRUE(Defaults::standard()->value("WayfinderConversiondataKey").isNull());
 }
 
 TEST_F(WayfinderConversionDataTest, AWrongKeyIsRefused)

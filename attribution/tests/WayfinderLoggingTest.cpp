@@ -67,10 +67,9 @@ TEST_P(WayfinderLoggingTest, ProgressIsLoggedOnlyInDebugModeAndFailuresAlways)
     // The request the network lost is a failure, logged either way.
     EXPECT_TRUE(loggedStartingWith("Wayfinder Connection failed! Error - "));
     for (const char* progress : { "* * * Wayfinder is set to debug mode.",
-             "Wayfinder SDK version 3.3.0 started", "Wayfinder: sent information to server",
-             "Time from launch ", "Wayfinder: numeric value '12.5'", "Caching request...(cache size: 0)",
-             "Cache size 1", "JSON OUTPUT: ", "url = ", "Wayfinder: sending request to server ",
-             "JSON: ", "Wayfinder: callServerWithEventName " }) {
+             "Wayfinder: sent information to server", "Time from launch ", "Wayfinder: numeric value '12.5'",
+             "Caching request...(cache size: 0)", "Cache size 1", "JSON OUTPUT: ", "url = ",
+             "Wayfinder: sending request to server ", "JSON: ", "Wayfinder: callServerWithEventName " }) {
         SCOPED_TRACE(progress);
         EXPECT_EQ(loggedStartingWith(progress), debug);
     }
@@ -78,6 +77,16 @@ TEST_P(WayfinderLoggingTest, ProgressIsLoggedOnlyInDebugModeAndFailuresAlways)
         for (const auto& line : lines())
             EXPECT_TRUE(line.starts_with("Wayfinder Connection failed! Error - ")) << line;
     }
+}
+
+using WayfinderStartTest = TrackerFixture;
+
+TEST_F(WayfinderStartTest, TheStartAndAnUpdatedUserActivityAreLoggedInAnyMode)
+{
+    WayfinderTracker another;
+    tracker.didUpdateUserActivity("NSUserActivityTypeBrowsingWeb");
+    EXPECT_TRUE(logged("Wayfinder SDK version 3.3.0 started"));
+    EXPECT_TRUE(logged("didUpdateUserActivity = NSUserActivityTypeBrowsingWeb"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DebugMode, WayfinderLoggingTest, ::testing::Values(false, true),

@@ -3,15 +3,20 @@
 #include "attribution/WayfinderScrambler.h"
 #include "attribution/WayfinderServerHandler.h"
 
+#include "testing/ChildProcess.h"
 #include "testing/server/Gate.h"
 #include "testing/server/RefusingPort.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <random>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace attribution::test {
@@ -57,7 +62,214 @@ protected:
     {
         ASSERT_TRUE(Files::writeText(directory() / name, text));
     }
+
+    /// The text of a cache file holding the event `event`, `tries` replays of which failed.
+    static std::string cachedEvent(const std::string& event, int tries = 0)
+    {
+        return "version=3.0\nurl=" + WayfinderTracker::createURLFor("event", kAppID)
+            + "\ndata=" + WayfinderScrambler::scramble("uid=1,event=" + event + ",", kDevKey)
+            + (tries ? "\ntries=" + std::to_string(tries) : "");
+    }
+
+    /// Sends a live event that gets through, then lets the replay it starts run with the next cached
+    /// request answered `replayStatus` (its own answer when 0).
+    void replayBehind(const std::string& event, int replayStatus = 0)
+    {
+        tracker.callServerWithEventName(event);
+        settle();
+        if (replayStatus)
+            m_backend.failRoute("POST", "/api/v3/iosevent", replayStatus, 1);
+        settle(WayfinderRequestCache::kReplayDelay);
+        settle();
+        m_backend.clearHooks();
+    }
+
+    /// The events the service took, a cached one marked " (cached)", in the order they arrived.
+    std::vector<std::string> events() const
+    {
+        std::vector<std::string> names;
+        for (const auto& request : received())
+            names.push_back(request.field("event").value_or("?") + (request.cached ? " (cached)" : ""));
+        return names;
+    }
+
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> found;
+        for (const auto& file : files())
+            found.push_back(file.filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
 };
+
+TEST_F(WayfinderRequestCacheTest, OnlyA2xxDeliversALiveRequestAndOnlyAPermanentRefusalDropsIt)
+{
+    struct Case {
+        int status; // 0: the connection drops without an answer
+        bool cached;
+        const char* logLine;
+    };
+    for (auto [status, cached, logLine] :
+        {
+            Case { 0, true, "Wayfinder Connection failed! Error - " },
+            Case { 500, true, "Wayfinder WARNING: the service answered the request with 500; it is kept" },
+            Case { 503, true, "Wayfinder WARNING: the service answered the request with 503; it is kept" },
+            Case { 408, true, "Wayfinder WARNING: the service answered the request with 408; it is kept" },
+            Case { 429, true, "Wayfinder WARNING: the service answered the request with 429; it is kept" },
+            Case { 400, false, "Wayfinder WARNING: the service refused the request with 400; it is dropped" },
+            Case { 404, false, "Wayfinder WARNING: the service refused the request with 404; it is dropped" },
+            Case { 200, false, nullptr },
+        }) {
+        SCOPED_TRACE(status);
+        for (const auto& file : files())
+            fs::remove(file);
+        {
+            std::lock_guard lock(m_logMutex);
+            m_log.clear();
+        }
+        if (status == 0)
+            m_backend.dropRoute("POST", "/api/v3/iosevent", 1);
+        else if (status != 200)
+            m_backend.failRoute("POST", "/api/v3/iosevent", status, 1);
+        tracker.callServerWithEventName("event");
+        settle();
+        EXPECT_EQ(files().size(), cached ? 1u : 0u);
+        std::lock_guard lock(m_logMutex);
+        if (logLine) {
+            EXPECT_EQ(std::count_if(m_log.begin(), m_log.end(),
+                          [&](const auto& line) { return line.starts_with(logLine); }),
+                1)
+                << "one line, in debug mode or not";
+        } else {
+            EXPECT_TRUE(m_log.empty());
+        }
+    }
+}
+
+TEST_F(WayfinderRequestCacheTest, LaunchesAnswered500AreEachDeliveredOnceOldestFirst)
+{
+    m_backend.failRoute("POST", "/api/v3/iosevent", 500, 3);
+    for (int launch = 0; launch < 3; ++launch) {
+        tracker.callServerWithEventName(WayfinderTracker::kLaunchedEvent);
+        settle();
+    }
+    EXPECT_EQ(files().size(), 3u) << "a 500 is no delivery";
+    EXPECT_TRUE(received().empty());
+
+    tracker.callServerWithEventName(WayfinderTracker::kLaunchedEvent);
+    settle(WayfinderRequestCache::kReplayDelay);
+    settle();
+    std::vector<std::string> launches;
+    for (const auto& request : received())
+        launches.push_back(request.field("counter").value_or("?") + (request.cached ? " (cached)" : ""));
+    EXPECT_EQ(launches, (std::vector<std::string> { "4", "1 (cached)", "2 (cached)", "3 (cached)" }));
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(WayfinderRequestCacheTest, AFailedReplayKeepsItsRequestUntilItsTriesRunOutAndARefusalDropsIt)
+{
+    const auto limit = WayfinderRequestCache::kMaximumTries;
+    writeFile("1.af", cachedEvent("a", limit - 2));
+    writeFile("2.af", cachedEvent("b"));
+    writeFile("3.af", cachedEvent("c"));
+
+    replayBehind("live1", 500);
+    EXPECT_EQ(events(), (std::vector<std::string> { "live1" })) << "the replay ends at its first failure";
+    EXPECT_EQ(Files::readText(directory() / "1.af"), cachedEvent("a", limit - 1)) << "its try is counted";
+
+    replayBehind("live2", 503);
+    EXPECT_EQ(names(), (std::vector<std::string> { "2.af", "3.af" }));
+    EXPECT_TRUE(logged("Wayfinder WARNING: dropped the cached request 1.af after " + std::to_string(limit)
+        + " failed tries"));
+
+    replayBehind("live3", 400);
+    EXPECT_TRUE(
+        loggedStartingWith("Wayfinder WARNING: the service refused the cached request 2.af with 400"));
+    EXPECT_EQ(events(), (std::vector<std::string> { "live1", "live2", "live3", "c (cached)" }))
+        << "a refusal drops its request and the replay goes on";
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(WayfinderRequestCacheTest, TheTemporaryFileOfAKilledWriteIsNeitherCountedNorSentAndGoesAtOpen)
+{
+    // What a write killed before its rename leaves: a cut request under a temporary name.
+    const auto temporary = directory() / ".9.af.tmp-Ab12Cd";
+    std::ofstream(temporary) << cachedEvent("cut").substr(0, 90);
+    for (int i = 0; i < 39; ++i)
+        writeFile("filler-" + std::to_string(i), "version=3.0\nurl=x");
+    EXPECT_EQ(WayfinderRequestCache::instance().getCacheSize(), 39u);
+    EXPECT_TRUE(WayfinderRequestCache::instance().getCachedRequests().empty());
+    sendOffline("40th");
+    sendOffline("41st");
+    EXPECT_EQ(files().size(), 42u) << "the temporary file takes no place among the 41";
+
+    WayfinderRequestCache::instance().reset();
+    directory();
+    EXPECT_FALSE(fs::exists(temporary)) << "opening the cache sweeps it";
+}
+
+TEST_F(WayfinderRequestCacheTest, AWriterKilledAtAnyMomentLeavesWholeRequestsEachReplayedOnce)
+{
+    std::mt19937 random(42);
+    const auto url = WayfinderTracker::createURLFor("event", kAppID);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        ::testing::TemporaryDirectory home;
+        long acknowledged = 0;
+        {
+            ::testing::ChildProcess writer(
+                { ZORVIK_REQUEST_CACHE_WRITER, home.path().string(), url, kDevKey });
+            const long target = std::uniform_int_distribution<long>(1, 20)(random);
+            while (acknowledged < target) {
+                auto line = writer.readLine(std::chrono::seconds(30));
+                ASSERT_TRUE(line && line->starts_with("cached ")) << (line ? *line : "no line");
+                acknowledged = std::stol(line->substr(7));
+            }
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(random)));
+            writer.signal(SIGKILL);
+            ASSERT_EQ(writer.deathSignal(std::chrono::seconds(30)), SIGKILL);
+            std::istringstream rest(writer.readAll(std::chrono::seconds(5)));
+            for (std::string line; std::getline(rest, line);) {
+                if (line.starts_with("cached "))
+                    acknowledged = std::stol(line.substr(7));
+            }
+        }
+
+        Files::setHomeDirectory(home.path());
+        WayfinderRequestCache::instance().reset();
+        for (const auto& file : files())
+            EXPECT_FALSE(Files::isTemporaryName(file.filename().string())) << "swept when the cache opened";
+        auto cached = static_cast<long>(WayfinderRequestCache::instance().getCachedRequests().size());
+        EXPECT_GE(cached, acknowledged) << "every request the writer finished is kept";
+        EXPECT_LE(cached, acknowledged + 1);
+        auto before = received().size();
+        replayBehind("online");
+        auto sent = events();
+        std::vector<std::string> expected { "online" };
+        for (long i = 1; i <= cached; ++i)
+            expected.push_back("e" + std::to_string(i) + " (cached)");
+        EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<long>(before), sent.end()), expected);
+        EXPECT_TRUE(files().empty());
+    }
+    Files::setHomeDirectory(m_home.path());
+}
+
+TEST_F(WayfinderRequestCacheTest, RequestsCachedInTheSameMicrosecondAreAllKept)
+{
+    m_backend.dropRoute("POST", "/api/v3/iosevent", 3);
+    for (int i = 0; i < 3; ++i)
+        tracker.callServerWithEventName("offline" + std::to_string(i));
+    tracker.waitUntilIdle();
+    EXPECT_EQ(files().size(), 3u) << "the clock stood still: each took the next free name";
+    replayBehind("online");
+    auto sent = events();
+    EXPECT_EQ(std::multiset<std::string>(sent.begin(), sent.end()),
+        (std::multiset<std::string> {
+            "online", "offline0 (cached)", "offline1 (cached)", "offline2 (cached)" }))
+        << "each sent once";
+}
 
 TEST_F(WayfinderRequestCacheTest, AFailedRequestWaitsOnDiskUntilTheNextOneGetsThrough)
 {

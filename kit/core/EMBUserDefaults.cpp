@@ -77,10 +77,19 @@ DictionaryRef EMBUserDefaults::load()
             log().write("error removing conflicting directory: {error = " + error.message() + "}");
         return Dictionary::make();
     }
-    if (!fs::is_regular_file(m_file, error))
+    if (!fs::exists(m_file, error))
         return Dictionary::make();
-    auto bytes = Files::readBytes(m_file);
-    auto value = bytes ? PropertyList::read(*bytes) : std::nullopt;
+    std::error_code readError;
+    auto bytes = Files::readBytes(m_file, readError);
+    if (!bytes) {
+        // Perhaps only for now (permissions, a failing disk): what it holds (the installation identifier
+        // among it) may be whole, so it is neither moved nor written over.
+        m_fileUnreadable = true;
+        log().write("failed to read existing UserDefaults file: " + readError.message()
+            + "; it is left in place and the values of this run are not saved");
+        return Dictionary::make();
+    }
+    auto value = PropertyList::read(*bytes);
     if (value && value->dictionary())
         return value->dictionary();
     // Writing over it at the next synchronize would lose what it holds (the installation identifier among
@@ -157,6 +166,8 @@ bool EMBUserDefaults::synchronize()
 {
     DictionaryRef values = dictionaryRepresentation();
     std::lock_guard io(m_ioMutex);
+    if (m_fileUnreadable)
+        return false;
     std::error_code error;
     if (!fs::is_directory(m_directory, error) && !fs::create_directories(m_directory, error)) {
         log().write(

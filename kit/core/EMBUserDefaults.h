@@ -17,8 +17,11 @@ namespace kit {
 /// folder "com.ember" of Application Support.
 ///
 /// The file is replaced whole (a temporary file, flushed, renamed over it), so a process killed while it
-/// synchronises leaves the old file or the new one. A file that cannot be read is moved aside (and logged)
-/// rather than overwritten, and the store starts empty. Failures are logged with the prefix
+/// synchronises leaves the old file or the new one. A file that reads but is no property-list dictionary is
+/// moved aside (and logged) rather than overwritten, and the store starts empty. A file that cannot be read
+/// at all (permission denied, an I/O error) may still be whole: it is left in place, logged with the
+/// system's reason, and the values of that run live in memory only (synchronize() answers false). Failures
+/// are logged with the prefix
 /// "[Cairn:UserDefaults]", never raised. Thread-safe: values and the file each have a lock of their own, and
 /// the file's is never held while waiting for the values'.
 class EMBUserDefaults {
@@ -72,6 +75,8 @@ private:
     mutable std::mutex m_accessMutex;
     std::mutex m_ioMutex;
     platform::foundation::DictionaryRef m_dataDictionary;
+    // The file was there but could not be read: it is never written over (guarded by m_ioMutex).
+    bool m_fileUnreadable { false };
 };
 
 }

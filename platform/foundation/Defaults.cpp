@@ -4,6 +4,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 
 namespace platform::foundation {
 
@@ -13,9 +14,21 @@ Defaults::Defaults(std::filesystem::path file)
 {
     if (!Files::exists(m_file))
         return;
-    std::string failure = "it cannot be read as UTF-8 text";
-    if (auto text = Files::readText(m_file)) {
-        JsonResult result = parseJson(*text);
+    std::error_code readError;
+    auto bytes = Files::readBytes(m_file, readError);
+    if (!bytes) {
+        // Perhaps only for now (permissions, a failing disk): what it holds may be whole, so it is neither
+        // moved nor written over, and the settings of this run live in memory.
+        m_unreadable = true;
+        Log("[Defaults]")
+            .write("The settings file " + m_file.filename().string() + " cannot be read ("
+                + readError.message() + "); it is left as it is and the settings of this run are not saved");
+        return;
+    }
+    std::string text(bytes->begin(), bytes->end());
+    std::string failure = "it is not UTF-8 text";
+    if (isValidUtf8(text)) {
+        JsonResult result = parseJson(text);
         if (result.ok() && result.value.dictionary()) {
             m_values = result.value.dictionary();
             return;
@@ -103,7 +116,7 @@ bool Defaults::save() const
 
 bool Defaults::saveLocked() const
 {
-    return Files::writeText(m_file, toJson(Value(m_values)));
+    return !m_unreadable && Files::writeText(m_file, toJson(Value(m_values)));
 }
 
 }

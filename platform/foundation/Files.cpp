@@ -70,7 +70,7 @@ constexpr std::string_view kTemporaryMarker = ".tmp-";
 constexpr std::size_t kTemporaryRandomLength = 6;
 
 // Whether `name` is that of a temporary file of writeAtomically(): ".NAME.tmp-XXXXXX".
-bool isTemporaryName(std::string_view name)
+bool temporaryName(std::string_view name)
 {
     auto marker = name.rfind(kTemporaryMarker);
     if (name.size() < 2 || name.front() != '.' || marker == std::string_view::npos || marker < 2
@@ -82,13 +82,13 @@ bool isTemporaryName(std::string_view name)
 
 // Removes the temporary files that writers killed mid-write left in `folder`. A writer holds a lock on its
 // temporary file until it is renamed, so a file whose lock can be taken has no writer left.
-void removeStaleTemporaries(const fs::path& folder)
+void sweepStaleTemporaries(const fs::path& folder)
 {
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         std::error_code statusError;
         if (!entry.is_regular_file(statusError) || entry.is_symlink(statusError)
-            || !isTemporaryName(entry.path().filename().string()))
+            || !temporaryName(entry.path().filename().string()))
             continue;
         int descriptor = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (descriptor < 0)
@@ -111,7 +111,7 @@ std::optional<fs::path> openedAppFolder(const fs::path& path)
         if (!shared.swept.insert(*folder).second)
             return folder;
     }
-    removeStaleTemporaries(*folder);
+    sweepStaleTemporaries(*folder);
     return folder;
 }
 
@@ -152,15 +152,25 @@ bool writeAtomically(const fs::path& path, const char* data, std::size_t size)
 
 // The bytes of the regular file at `path`, read to its end in as few read(2)s as its size allows (one more
 // to see the end; a file that grows meanwhile, or tells no size, is read whole all the same); none when it
-// is not a regular file or cannot be read.
-template<typename Container> std::optional<Container> readFile(const fs::path& path)
+// is not a regular file or cannot be read, with the reason in `error` when one is given.
+template<typename Container>
+std::optional<Container> readFile(const fs::path& path, std::error_code* error = nullptr)
 {
+    auto fail = [&](int number) {
+        if (error)
+            *error = std::error_code(number, std::generic_category());
+    };
     int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
+    if (descriptor < 0) {
+        fail(errno);
         return std::nullopt;
+    }
     std::optional<Container> content;
     struct stat status { };
-    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    bool regular = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+    if (!regular)
+        fail(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+    if (regular) {
         Container bytes(static_cast<std::size_t>(status.st_size) + 1, 0);
         std::size_t done = 0;
         bool failed = false;
@@ -171,6 +181,8 @@ template<typename Container> std::optional<Container> readFile(const fs::path& p
             if (count < 0 && errno == EINTR)
                 continue;
             failed = count < 0;
+            if (failed)
+                fail(errno);
             if (count <= 0)
                 break;
             done += static_cast<std::size_t>(count);
@@ -260,6 +272,12 @@ std::optional<Bytes> Files::readBytes(const fs::path& path)
     return readFile<Bytes>(path);
 }
 
+std::optional<Bytes> Files::readBytes(const fs::path& path, std::error_code& error)
+{
+    error.clear();
+    return readFile<Bytes>(path, &error);
+}
+
 bool Files::writeText(const fs::path& path, std::string_view text)
 {
     return writeAtomically(path, text.data(), text.size());
@@ -289,6 +307,16 @@ std::optional<fs::path> Files::moveAside(const fs::path& path)
     std::error_code error;
     fs::rename(path, target, error);
     return error ? std::nullopt : std::optional<fs::path>(target);
+}
+
+bool Files::isTemporaryName(std::string_view name)
+{
+    return temporaryName(name);
+}
+
+void Files::removeStaleTemporaries(const fs::path& folder)
+{
+    sweepStaleTemporaries(folder);
 }
 
 bool Files::remove(const fs::path& path)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace platform::foundation {
 
@@ -62,6 +63,8 @@ public:
 
     /// The file's bytes, or nullopt when it is missing or unreadable.
     static std::optional<Bytes> readBytes(const std::filesystem::path& path);
+    /// readBytes(), with the reason the file could not be read (the system's) in `error`.
+    static std::optional<Bytes> readBytes(const std::filesystem::path& path, std::error_code& error);
 
     /// Replaces the file's content with `text`, creating the file. The folder must exist. Returns
     /// false, leaving any old file as it was, when the write fails.
@@ -78,6 +81,15 @@ public:
     /// time in UTC ("user.data.corrupt-20150114T120000Z"; "-2", "-3"... added when that name is taken),
     /// where a person can find it. Answers the new path, or nullopt when the file could not be moved.
     static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path);
+
+    /// Whether `name` is that of a temporary file a write makes beside its target (".NAME.tmp-XXXXXX"): such
+    /// a file is part of no folder's content, and one left by a writer killed mid-write is cut short.
+    static bool isTemporaryName(std::string_view name);
+
+    /// Removes from `folder` the temporary files of writers that are gone (killed mid-write); a write under
+    /// way keeps its own. Documents and Library/Preferences are swept when first opened; a component with a
+    /// folder of its own sweeps it when it opens it.
+    static void removeStaleTemporaries(const std::filesystem::path& folder);
 
     /// Removes the file (or empty folder). Returns false when there was nothing to remove or it stayed.
     static bool remove(const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Json.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -29,27 +30,61 @@ std::map<const Backend*, std::weak_ptr<AttributionService>>& registry()
     return services;
 }
 
-// The UTF-16 code units of an ASCII or BMP key written in UTF-8.
+// The UTF-16 code units of a key written in UTF-8: one unit per character of the Basic Multilingual Plane,
+// a surrogate pair per character beyond it; a byte that starts no well-formed character stands for itself.
 std::vector<unsigned> keyUnits(std::string_view key)
 {
     std::vector<unsigned> units;
+    auto continuation = [&](std::size_t at) {
+        return at < key.size() && (static_cast<unsigned char>(key[at]) & 0xC0) == 0x80;
+    };
     for (std::size_t i = 0; i < key.size();) {
         auto byte = static_cast<unsigned char>(key[i]);
-        if (byte < 0x80) {
-            units.push_back(byte);
-            ++i;
-        } else if ((byte >> 5) == 6 && i + 1 < key.size()) {
-            units.push_back(((byte & 0x1F) << 6) | (key[i + 1] & 0x3F));
-            i += 2;
-        } else if ((byte >> 4) == 14 && i + 2 < key.size()) {
-            units.push_back(((byte & 0x0F) << 12) | ((key[i + 1] & 0x3F) << 6) | (key[i + 2] & 0x3F));
-            i += 3;
-        } else {
-            units.push_back(byte);
-            ++i;
+        std::size_t length = byte < 0x80  ? 1
+            : byte >= 0xC2 && byte < 0xE0 ? 2
+            : byte >= 0xE0 && byte < 0xF0 ? 3
+            : byte >= 0xF0 && byte < 0xF5 ? 4
+                                          : 0;
+        for (std::size_t k = 1; k < length; ++k) {
+            if (!continuation(i + k))
+                length = 0;
         }
+        if (length == 0) {
+            units.push_back(byte);
+            ++i;
+            continue;
+        }
+        unsigned code = length == 1 ? byte : byte & (0xFFu >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(key[i + k]) & 0x3F);
+        i += length;
+        if (code < 0x10000) {
+            units.push_back(code);
+            continue;
+        }
+        code -= 0x10000;
+        units.push_back(0xD800 + (code >> 10));
+        units.push_back(0xDC00 + (code & 0x3FF));
     }
     return units;
+}
+
+// The keys of a request body's fields, in the order the tracker writes them.
+constexpr std::array<std::string_view, 46> kFieldOrder { "uid", "installReceiptData", "name", "systemname",
+    "systemversion", "model", "localizedmodel", "platform", "platformextension", "counter", "sessioncounter",
+    "iaecounter", "timepassedsincelastlaunch", "productId", "price", "validated", "wf_deeplink",
+    "deeplink_sourceapplication", "deviceTrackingDisabled", "advertiserId", "advertiserIdEnabled",
+    "bundleIdentifier", "vendorId", "currency", "bundleversion", "bundlename", "shortbundleversion", "date1",
+    "date2", "date3", "firstLaunchDate", "currentLanguage", "currentCountrycode", "timestamp", "event",
+    "eventvalue", "appUID", "wifi", "installAttribution", "wf_iadattribution", "wf_iad_purchase_date",
+    "wf_iad_impression_date", "wf_events_api", "plain_el_arr", "md5_el_arr", "sha1_el_arr" };
+
+// The place of the field key `key` in kFieldOrder, or nullopt for a key the tracker does not write.
+std::optional<std::size_t> fieldPlace(std::string_view key)
+{
+    auto found = std::find(kFieldOrder.begin(), kFieldOrder.end(), key);
+    return found == kFieldOrder.end() ? std::nullopt
+                                      : std::optional<std::size_t>(std::size_t(found - kFieldOrder.begin()));
 }
 
 // `text` read in the 64-letter `alphabet` with "=" padding, or nullopt.
@@ -159,15 +194,33 @@ std::optional<std::string> AttributionService::unscramble(std::string_view scram
 std::vector<std::pair<std::string, std::string>> AttributionService::fields(std::string_view text)
 {
     std::vector<std::pair<std::string, std::string>> pairs;
-    while (!text.empty()) {
-        auto end = text.find(',');
-        auto piece = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        auto equals = piece.find('=');
-        if (equals == std::string_view::npos && !pairs.empty())
-            pairs.back().second += "," + std::string(piece);
-        else if (equals != std::string_view::npos)
-            pairs.emplace_back(std::string(piece.substr(0, equals)), std::string(piece.substr(equals + 1)));
+    auto equals = text.find('=');
+    if (equals == std::string_view::npos)
+        return pairs;
+    std::string_view key = text.substr(0, equals);
+    auto place = fieldPlace(key);
+    std::size_t start = equals + 1;
+    // A comma ends a value only where a field the tracker writes later begins: values (a device name, a link
+    // in the conversion data) may hold commas, even ",x=y".
+    for (std::size_t comma = text.find(',', start);; comma = text.find(',', comma + 1)) {
+        if (comma == std::string_view::npos) {
+            pairs.emplace_back(std::string(key), std::string(text.substr(start)));
+            break;
+        }
+        auto rest = text.substr(comma + 1);
+        if (rest.empty()) {
+            pairs.emplace_back(std::string(key), std::string(text.substr(start, comma - start)));
+            break;
+        }
+        auto nextEquals = rest.find('=');
+        auto next
+            = nextEquals == std::string_view::npos ? std::nullopt : fieldPlace(rest.substr(0, nextEquals));
+        if (!next || (place && *next <= *place))
+            continue;
+        pairs.emplace_back(std::string(key), std::string(text.substr(start, comma - start)));
+        key = rest.substr(0, nextEquals);
+        place = next;
+        start = comma + 1 + nextEquals + 1;
     }
     return pairs;
 }

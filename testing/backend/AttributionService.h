@@ -75,7 +75,9 @@ public:
 
     /// `scrambled` decoded in the alphabet of `devKey`, or nullopt when it is no text of that alphabet.
     static std::optional<std::string> unscramble(std::string_view scrambled, std::string_view devKey);
-    /// The "key=value," fields of a request body's text; a piece without "=" belongs to the value before.
+    /// The "key=value," fields of a request body's text. A field begins only at a comma followed by a key the
+    /// tracker writes after the one before (in the tracker's fixed order), so a value holding commas, even
+    /// ",x=y" or ",event=x" after the event field, stays one field.
     static std::vector<std::pair<std::string, std::string>> fields(std::string_view text);
 
     /// Lets the service take requests of the app `appId` scrambled with `devKey`.

@@ -8,6 +8,7 @@
 
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/UnreadableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,26 @@ TEST_F(EMBUserDefaultsTest, ADamagedFileIsMovedAsideNotOverwritten)
     store.setObject("key", "value");
     ASSERT_TRUE(store.synchronize());
     EXPECT_EQ(Files::readText(aside), damaged) << "the damaged copy outlives the next synchronize";
+}
+
+TEST_F(EMBUserDefaultsTest, AFileThatCannotBeReadIsLeftInPlaceAndNotWrittenOver)
+{
+    fs::create_directories(folder());
+    for (const auto& kind : testing::UnreadableFile::kinds()) {
+        SCOPED_TRACE(kind.name);
+        m_log.clear();
+        testing::UnreadableFile unreadable(kind, file());
+        ASSERT_TRUE(unreadable.made());
+        EMBUserDefaults store(folder());
+        store.setString(EMBUserDefaults::kInstallationIdentifierKey, "NEW-INSTALL-ID");
+        EXPECT_FALSE(store.synchronize());
+        EXPECT_EQ(store.stringForKey(EMBUserDefaults::kInstallationIdentifierKey), "NEW-INSTALL-ID");
+        EXPECT_EQ(log(),
+            (std::vector<std::string> { "[Cairn:UserDefaults] failed to read existing UserDefaults file: "
+                + kind.reason + "; it is left in place and the values of this run are not saved" }));
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1)
+            << "nothing moved aside or written beside it";
+    }
 }
 
 TEST_F(EMBUserDefaultsTest, AKeyOfTheStandardDefaultsMovesOverOnce)

@@ -5,6 +5,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/UnreadableFile.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +129,27 @@ TEST_F(DefaultsTest, ADamagedFileIsMovedAsideAndLoggedAndTheSettingsStartEmpty)
     EXPECT_TRUE(logged[0].starts_with("[Defaults] The settings file defaults.json could not be read"))
         << logged[0];
     EXPECT_NE(logged[0].find("it was moved to defaults.json.corrupt-"), std::string::npos) << logged[0];
+}
+
+TEST_F(DefaultsTest, AFileThatCannotBeReadIsLeftInPlaceAndTheSettingsLiveInMemory)
+{
+    for (const auto& kind : testing::UnreadableFile::kinds()) {
+        SCOPED_TRACE(kind.name);
+        testing::UnreadableFile unreadable(kind, file());
+        ASSERT_TRUE(unreadable.made());
+        std::vector<std::string> logged;
+        Log::setCapture([&](const std::string& line) { logged.push_back(line); });
+        Defaults defaults(file());
+        EXPECT_FALSE(defaults.setValue("a", 1)) << "not saved over the file";
+        EXPECT_EQ(defaults.value("a"), Value(1));
+        Log::setCapture({});
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0],
+            "[Defaults] The settings file defaults.json cannot be read (" + kind.reason
+                + "); it is left as it is and the settings of this run are not saved");
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()), 1)
+            << "nothing moved aside or written beside it";
+    }
 }
 
 TEST_F(DefaultsTest, AFailedWriteIsReportedAndTheValueStaysInMemory)

@@ -14,10 +14,35 @@ using platform::foundation::Base64;
 
 TEST(AttributionServiceTest, FieldsKeepTheCommasOfTheirValues)
 {
-    auto fields = AttributionService::fields("uid=1-2,name=Ann, Bob,plain_el_arr=a@x.test,b@x.test");
-    ASSERT_EQ(fields.size(), 3u);
-    EXPECT_EQ(fields[1], (std::pair<std::string, std::string> { "name", "Ann, Bob" }));
-    EXPECT_EQ(fields[2], (std::pair<std::string, std::string> { "plain_el_arr", "a@x.test,b@x.test" }));
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* text;
+        Fields fields;
+    };
+    for (const auto& [text, expected] : {
+             Case { "uid=1-2,name=Ann, Bob,plain_el_arr=a@x.test,b@x.test",
+                 { { "uid", "1-2" }, { "name", "Ann, Bob" }, { "plain_el_arr", "a@x.test,b@x.test" } } },
+             Case {
+                 "uid=1,event=e,wifi=NO,installAttribution={\"link\":\"x?a=1,b=2,event=f\"},wf_events_api=1,",
+                 { { "uid", "1" }, { "event", "e" }, { "wifi", "NO" },
+                     { "installAttribution", "{\"link\":\"x?a=1,b=2,event=f\"}" },
+                     { "wf_events_api", "1" } } },
+             Case { "uid=1,eventvalue=,", { { "uid", "1" }, { "eventvalue", "" } } },
+         }) {
+        EXPECT_EQ(AttributionService::fields(text), expected) << text;
+    }
+}
+
+TEST(AttributionServiceTest, KeysBeyondTheBasicPlaneUnscrambleAsTwoUnits)
+{
+    // The alphabet of the key "\U0001F600" (the units D83D DE00) shuffled by hand, and "abc" packed in it.
+    std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-/";
+    const unsigned units[] = { 0xD83D, 0xDE00 };
+    for (std::size_t i = 0; i < alphabet.size(); ++i)
+        std::swap(alphabet[i], alphabet[(units[i % 2] + i) % 64]);
+    std::string packed { alphabet[0x61 >> 2], alphabet[((0x61 & 3) << 4) | (0x62 >> 4)],
+        alphabet[((0x62 & 15) << 2) | (0x63 >> 6)], alphabet[0x63 & 63] };
+    EXPECT_EQ(AttributionService::unscramble(packed, "\xF0\x9F\x98\x80"), "abc");
 }
 
 TEST(AttributionServiceTest, RequestsOfUnknownAppsOrUnreadableBodiesAreRefused)
