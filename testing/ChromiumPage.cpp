@@ -84,8 +84,15 @@ ChromiumPage::ChromiumPage()
     m_sessionId = attached.json["result"]["sessionId"].get<std::string>();
     call("Page.enable", "{}");
     call("Emulation.setTimezoneOverride", R"({"timezoneId":"Europe/London"})");
+    setViewport(375, 667);
+}
+
+void ChromiumPage::setViewport(int width, int height)
+{
     call("Emulation.setDeviceMetricsOverride",
-        R"({"width":375,"height":667,"deviceScaleFactor":1,"mobile":false})");
+        nlohmann::json {
+            { "width", width }, { "height", height }, { "deviceScaleFactor", 1 }, { "mobile", false } }
+            .dump());
 }
 
 ChromiumPage::~ChromiumPage()

@@ -53,6 +53,9 @@ public:
     std::string text();
     /// Runs `expression` in the page and returns its value as text ("" for undefined or null).
     std::string evaluate(const std::string& expression);
+    /// Makes the browser's window `width` by `height` CSS pixels, as a phone's screen in points (375 by 667
+    /// until set).
+    void setViewport(int width, int height);
     /// Writes a PNG of the whole page to `path` (folders made as needed).
     void screenshot(const std::filesystem::path& path);
     /// The messages of the JavaScript dialogs the page opened, in order.

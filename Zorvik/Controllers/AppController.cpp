@@ -1,9 +1,11 @@
 #include "Zorvik/Controllers/AppController.h"
 
 #include "Zorvik/DeviceStorage/DeviceSettingsStore.h"
+#include "Zorvik/DeviceStorage/UserStore.h"
 #include "Zorvik/ViewControllers/PinViewController/LoginWithPinViewController.h"
 #include "Zorvik/ViewControllers/StartSignupViewController.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/NavigationController.h"
 
 #include <cmath>
@@ -36,6 +38,13 @@ void AppController::start()
     auto username = m_fileStore.readFromFile(kUserFileName);
     if (username && username->find_first_not_of(" \t\r\n") == std::string::npos)
         username.reset();
+    // Sign-up and log-in write the file together with the user's record; a name without one is a damaged
+    // file, whose PIN screen no PIN could ever pass.
+    if (username && !UserStore::sharedStore().containsUserWithUsername(*username)) {
+        static const platform::foundation::Log log("[AppController]");
+        log.write("The user file names no user of this device; it is set aside and the start screen shown");
+        username.reset();
+    }
     if (!username) {
         // A person part-way through sign-up comes back to the screen they left.
         if (m_navigationController->viewControllers().empty())

@@ -234,25 +234,58 @@ void CreateInvoiceViewController::sendInvoice(const DictionaryRef& invoice)
     m_createInvoiceView->showLoadingView();
     m_createInvoiceView->setUserInteractionEnabled(false);
     std::weak_ptr<CreateInvoiceViewController> weak = self();
-    auto failed = [weak] {
+    auto inDoubt = [weak, invoice] {
         if (auto screen = weak.lock())
-            screen->sendFailed();
+            screen->confirmSend(api::Invoice(invoice));
     };
     business->sendInvoice(
         api::Invoice(invoice),
         [weak](const api::Invoice&) {
+            if (auto screen = weak.lock())
+                screen->sendSucceeded();
+        },
+        inDoubt, [inDoubt](const auto&) { inDoubt(); });
+}
+
+// A failed send may still have made the invoice: the answer can be lost on its way back or come after the
+// time-out, and a 422 may be about this very invoice, made by a send whose answer was lost. The server's
+// invoice list, read once, settles it before the user is told anything; it then also numbers the form, so
+// that a reference another invoice holds gives way to the next free one.
+void CreateInvoiceViewController::confirmSend(const api::Invoice& invoice)
+{
+    auto business = m_from.business();
+    if (!business) {
+        sendFailed();
+        return;
+    }
+    std::weak_ptr<CreateInvoiceViewController> weak = self();
+    auto failed = [weak] {
+        if (auto screen = weak.lock())
+            screen->sendFailed();
+    };
+    business->invoices(
+        [weak, invoice](const ArrayRef& invoices) {
             auto screen = weak.lock();
             if (!screen)
                 return;
-            screen->m_createInvoiceView->showInvoiceSentView([weak] {
-                platform::foundation::NotificationCenter::defaultCenter().post(
-                    AnalyticsEvents::analyticsSentInvoice);
-                if (auto sent = weak.lock())
-                    sent->popBackToFoldersViewController();
-            });
+            if (api::Invoices(invoices).sameInvoiceAs(invoice)) {
+                screen->sendSucceeded();
+                return;
+            }
+            screen->m_createInvoiceView->renumber();
+            screen->sendFailed();
         },
-        // A reference the server already holds is a failure like any other: the form stays for a retry.
         failed, [failed](const auto&) { failed(); });
+}
+
+void CreateInvoiceViewController::sendSucceeded()
+{
+    std::weak_ptr<CreateInvoiceViewController> weak = self();
+    m_createInvoiceView->showInvoiceSentView([weak] {
+        platform::foundation::NotificationCenter::defaultCenter().post(AnalyticsEvents::analyticsSentInvoice);
+        if (auto screen = weak.lock())
+            screen->popBackToFoldersViewController();
+    });
 }
 
 void CreateInvoiceViewController::sendFailed()

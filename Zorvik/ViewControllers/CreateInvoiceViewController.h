@@ -12,6 +12,10 @@
 #include <memory>
 #include <string>
 
+namespace zorvik::api {
+class Invoice;
+}
+
 namespace zorvik {
 
 class CreateInvoiceView;
@@ -19,8 +23,10 @@ class CreateInvoiceView;
 /// The New Invoice screen: the folders screen pushes it to write an invoice, the read-only invoice screen
 /// to duplicate one. It owns the form (CreateInvoiceView), answers the form's requests by opening the
 /// preview, the line-items and reference editors and the system's contacts question, and sends the
-/// finished invoice to the back end: "Sent" for a second, then back to the folders screen; on any failure
-/// "Oops" for a second, then the form is given back whole. One send runs at a time.
+/// finished invoice to the back end: "Sent" for a second, then back to the folders screen. A send that fails
+/// is checked against the business's invoices read again from the server: when the server holds the invoice
+/// after all it counts as sent; otherwise "Oops" for a second, then the form is given back whole (with the
+/// next free reference when another invoice holds its own). One send runs at a time.
 class CreateInvoiceViewController : public ContentViewController,
                                     public ViewControllerTransitionDelegate,
                                     public CreateInvoiceViewDelegate,
@@ -120,6 +126,8 @@ public:
 private:
     std::shared_ptr<CreateInvoiceViewController> self();
     void push(std::shared_ptr<platform::ui::ViewController> screen);
+    void confirmSend(const api::Invoice& invoice);
+    void sendSucceeded();
     void sendFailed();
 
     api::Freelancer m_from;

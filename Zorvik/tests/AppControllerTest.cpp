@@ -3,8 +3,8 @@
 #include "Zorvik/DeviceStorage/FileStore.h"
 #include "Zorvik/ViewControllers/NoHistoryNavigationController.h"
 #include "Zorvik/ViewControllers/PinViewController/LoginWithPinViewController.h"
-#include "Zorvik/tests/DeviceStorageFixture.h"
 #include "Zorvik/Views/Nibs/Nibs.h"
+#include "Zorvik/tests/DeviceStorageFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/Screen.h"
@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,10 +38,12 @@ public:
     FreshDevice()
     {
         platform::foundation::Files::setHomeDirectory(m_home.path());
+        UserStore::resetSharedStore();
         DeviceSettingsStore::resetSharedStore();
     }
     ~FreshDevice()
     {
+        UserStore::resetSharedStore();
         DeviceSettingsStore::resetSharedStore();
         platform::foundation::Files::setHomeDirectory({});
     }
@@ -67,10 +70,11 @@ protected:
         DeviceStorageTest::TearDown();
     }
 
-    /// The device as the app left it: the "user" file (when given), the time the app went to the background
-    /// `secondsAway` before now (never when nullopt), and `screens` on the stack.
+    /// The device as the app left it after Ann signed up on it: the "user" file (when given), the time the
+    /// app went to the background `secondsAway` before now (never when nullopt), and `screens` on the stack.
     void leaveDevice(std::optional<std::string> user, std::optional<double> secondsAway, int screens)
     {
+        signIn("ann@example.com");
         if (user)
             FileStore {}.saveToFile("user", *user);
         auto& store = DeviceSettingsStore::sharedStore();
@@ -126,10 +130,15 @@ TEST_F(AppControllerTest, ChoosesTheScreenByTheUserFileTheStackAndTheTimeAway)
         { "clock set back a day", "ann@example.com", -86400, 2, pin },
         { "an empty user file is no user", "", std::nullopt, 0, start },
         { "a blank user file is no user", " \n", 3600, 2, kept },
+        { "a user file cut in half is no user", "ann@exa", 0, 0, start },
+        { "a user file of other text is no user", "[1, 2, 3]", 3600, 0, start },
+        { "a user this device does not know is no user", "bob@example.com", 3600, 2, kept },
+        { "the name's case matters", "Ann@example.com", 0, 0, start },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FreshDevice device;
+        m_logLines.clear();
         leaveDevice(c.user, c.secondsAway, c.screens);
         controller.setIsStarted(false);
 
@@ -138,6 +147,10 @@ TEST_F(AppControllerTest, ChoosesTheScreenByTheUserFileTheStackAndTheTimeAway)
         EXPECT_TRUE(controller.isStarted());
         EXPECT_EQ(stackNames(), c.stack);
         EXPECT_FALSE(navigation->isInTransition()) << "screens change without animation";
+        bool named = c.user && c.user->find_first_not_of(" \n") != std::string::npos;
+        auto setAside = std::count_if(m_logLines.begin(), m_logLines.end(),
+            [](const std::string& line) { return line.find("names no user of this device") != line.npos; });
+        EXPECT_EQ(setAside, named && c.user != "ann@example.com" ? 1 : 0) << "a name set aside is logged";
         if (c.stack == pin) {
             auto login
                 = std::dynamic_pointer_cast<LoginWithPinViewController>(navigation->topViewController());

@@ -75,6 +75,7 @@ TEST_F(AppDelegateTest, EachActivationTellsTheOutsideServicesButChoosesOnlyAfter
 
 TEST_F(AppDelegateTest, TheIdleLimitBringsBackThePinLogIn)
 {
+    signIn("ann@example.com");
     FileStore {}.saveToFile(AppController::kUserFileName, "ann@example.com");
     auto& application = Application::shared();
     ASSERT_TRUE(launch());

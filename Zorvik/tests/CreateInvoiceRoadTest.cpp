@@ -193,7 +193,7 @@ TEST_F(CreateInvoiceRoadTest, WriteSendAndOpenTheSentInvoice)
     EXPECT_EQ(view->recipientEmail(), "accounts@bramblewick.example");
 }
 
-TEST_F(CreateInvoiceRoadTest, AReusedReferenceGivesTheFormBackWhole)
+TEST_F(CreateInvoiceRoadTest, AReusedReferenceGivesTheFormBackWholeWithTheNextFreeReference)
 {
     addBankAccount("12345678", "12-34-56");
     auto earlier
@@ -216,9 +216,9 @@ TEST_F(CreateInvoiceRoadTest, AReusedReferenceGivesTheFormBackWhole)
     EXPECT_EQ(form->companyNameTextField()->text(), "Bramblewick Bakery Limited");
     EXPECT_EQ(form->recipientEmail(), "accounts@bramblewick.example");
     EXPECT_EQ(form->lineItems()->size(), 1u);
-    EXPECT_EQ(form->referenceLabel()->text(), "INV-007");
+    EXPECT_EQ(form->referenceLabel()->text(), "INV-008");
     EXPECT_TRUE(form->sendButton()->isEnabled());
-    EXPECT_TRUE(business().invoices()->empty());
+    EXPECT_EQ(business().invoices()->size(), 1u) << "the server's list, read again";
 }
 
 TEST_F(CreateInvoiceRoadTest, APickedRecipientTakesTheNewestEarlierEmailButATypedOneStays)

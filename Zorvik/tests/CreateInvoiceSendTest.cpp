@@ -101,7 +101,10 @@ TEST_F(CreateInvoiceSendTest, EveryFailureShowsOopsAndGivesTheFormBackWhole)
         { "not found (404)", [&](auto& b) { b.failRoute("POST", route, 404, 1); } },
         { "server error (500)", [&](auto& b) { b.failRoute("POST", route, 500, 1); } },
         { "dropped", [&](auto& b) { b.dropRoute("POST", route, 1); } },
-        { "timed out", [&](auto& b) { b.delayRoute("POST", route, 3, 1); } },
+        { "timed out before the server acted",
+            [&](auto& b) {
+                b.answerRoute("POST", route, ::testing::ServerResponse::empty(500).delayed(3), 1);
+            } },
     };
     addBankAccount("12345678", "12-34-56");
     setRequestTimeout(1);

@@ -1,4 +1,6 @@
+#include "Zorvik/Views/DirectionalScrollView/DirectionalScrollView.h"
 #include "Zorvik/Views/FolderView/InvoiceTableDatasourceObjc.h"
+#include "Zorvik/Views/SwipeableContentView/SwipeableContentView.h"
 #include "Zorvik/tests/FolderListFixture.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Label.h"
@@ -67,6 +69,25 @@ TEST_F(FolderViewObjcTest, AnEmptyFirstListFadesInTheEmptyViewOverHalfASecond)
     EXPECT_EQ(platform::ui::Animation::presentationAlpha(*empty), 1);
     EXPECT_TRUE(rows(*folder).empty());
     EXPECT_EQ(showFolder(false)->emptyView()->title()->text(), "Your Done list.");
+}
+
+TEST_F(FolderViewObjcTest, ARowIsLaidOutWholeTheFirstTimeItShows)
+{
+    auto todo = showFolder(true);
+    todo->setInvoices(list({ invoice(1, 1), invoice(2, 2) }));
+    layout();
+    auto shown = todo->invoicesTable()->visibleCells();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const auto& cell : shown) {
+        EXPECT_EQ(cell->frame().height(), 80);
+        auto container
+            = std::dynamic_pointer_cast<SwipeableContentView>(cell->contentView()->subviews().at(0));
+        ASSERT_TRUE(container);
+        EXPECT_EQ(container->frame(), platform::ui::Rect(0, 0, 320, 80))
+            << "the swipe container fills the row";
+        auto row = container->swipeableView();
+        EXPECT_EQ(row->frame().height(), 80) << "and so does what it swipes";
+    }
 }
 
 TEST_F(FolderViewObjcTest, AMoveDeletesExactlyItsRowAndTheOtherFolderInsertsRowZero)

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -175,12 +176,15 @@ TEST_F(InvoicePreviewScreenTest, AFailedLoadEndsTheBusyStateOnAnErrorPage)
 /// The preview page as a person sees it: the screen's HTML run by a real browser.
 class InvoicePreviewInChromiumTest : public InvoicePreviewScreenTest {
 protected:
-    // Loads the preview of `invoice` into Chromium and keeps a picture of it named after the test.
-    std::string render(const DictionaryRef& invoice)
+    // Loads the preview of `invoice` into Chromium and keeps a picture of it named after the test (and
+    // `variant`, when given).
+    std::string render(const DictionaryRef& invoice, const std::string& variant = "")
     {
         auto preview = open(invoice);
         page.load(preview->invoicePreviewView()->webView()->html());
         auto name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (!variant.empty())
+            name += "-" + variant;
         auto png = std::filesystem::absolute("screenshots") / (name + ".png");
         page.screenshot(png);
         std::cout << "screenshot: " << png.string() << std::endl;
@@ -234,6 +238,51 @@ TEST_F(InvoicePreviewInChromiumTest, LineItemsCarryTheAmountsOfAnInvoiceSentWith
         EXPECT_THAT(text, testing::HasSubstr(shown));
     EXPECT_THAT(text, testing::Not(testing::HasSubstr("£0.00")));
     EXPECT_THAT(text, testing::Not(testing::HasSubstr("Account number")));
+}
+
+TEST_F(InvoicePreviewInChromiumTest, LongUnbrokenTextWrapsWithinTheScreen)
+{
+    const std::string longLine(120, 'x');
+    struct Case {
+        const char* name;
+        std::function<void(const DictionaryRef&)> change;
+        std::string shown;
+    };
+    const Case cases[] {
+        { "email",
+            [](const DictionaryRef& invoice) {
+                invoice->get("to").dictionary()->set(
+                    "contact", "accounts.receivable@copperfinchsoftware.example");
+            },
+            "accounts.receivable@copperfinchsoftware.example" },
+        { "description", [&](const DictionaryRef& invoice) { invoice->set("description", longLine); },
+            longLine },
+        { "recipient",
+            [](const DictionaryRef& invoice) {
+                invoice->get("to")
+                    .dictionary()
+                    ->get("business")
+                    .dictionary()
+                    ->set("name", "Copperfinch-Software-Consultancy-and-Bookkeeping-Services-Limited");
+            },
+            "Copperfinch-Software-Consultancy-and-Bookkeeping-Services-Limited" },
+    };
+    for (int width : { 320, 414 }) {
+        page.setViewport(width, 568);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            auto invoice = vatInvoice();
+            c.change(invoice);
+            below = std::make_shared<platform::ui::ViewController>();
+
+            std::string text = render(invoice, std::string(c.name) + "-" + std::to_string(width));
+
+            EXPECT_EQ(page.evaluate("String(window.innerWidth)"), std::to_string(width));
+            EXPECT_LE(std::stoi(page.evaluate("String(document.documentElement.scrollWidth)")), width);
+            EXPECT_THAT(text, testing::HasSubstr("ACME007")) << "the reference shows";
+            EXPECT_THAT(text, testing::HasSubstr(c.shown)) << "all of it, wrapped";
+        }
+    }
 }
 
 }

@@ -1,19 +1,20 @@
 #include "Zorvik/Controllers/PinController/PinControllerProtocol.h"
+#include "Zorvik/ViewControllers/CompanySummaryViewControllers/SignupWithCompanyViewController.h"
 #include "Zorvik/ViewControllers/PinViewController/ConfirmPinViewController.h"
 #include "Zorvik/ViewControllers/PinViewController/CreatePinViewController.h"
 #include "Zorvik/ViewControllers/PinViewController/LoginWithPinViewController.h"
 #include "Zorvik/ViewControllers/SearchCompaniesViewControllers/RegisterCompanyViewController.h"
 #include "Zorvik/ViewControllers/StartSignupViewController.h"
+#include "Zorvik/Views/NavigationBar/NavigationBar.h"
 #include "Zorvik/Views/PinView/FailedPinAttemptView.h"
 #include "Zorvik/Views/PinView/LogoAndPromptView.h"
 #include "Zorvik/Views/PinView/PinDotView.h"
 #include "Zorvik/Views/PinView/PinView.h"
 #include "Zorvik/tests/OnboardingFixture.h"
-#include "Zorvik/Views/NavigationBar/NavigationBar.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
 #include <gmock/gmock.h>
@@ -92,6 +93,33 @@ TEST_F(SignUpRoadTest, AMatchedPinOpensTheCompanySearchAndBackLandsOnAnEmptyCrea
     driver.tap("BtnTealLessThan");
     settle();
     EXPECT_EQ(stack(), Stack { "StartSignupViewController" });
+    EXPECT_THAT(everythingOnTheDevice(), Not(HasSubstr("2468")));
+}
+
+TEST_F(SignUpRoadTest, OnceSignedUpNoScreenHoldsThePin)
+{
+    walkToCreatePin();
+    typePin("2468");
+    typePin("2468");
+    settle();
+    auto search = top<RegisterCompanyViewController>();
+    ASSERT_TRUE(search);
+    driver.type("Acme Widgets");
+    driver.tap("done");
+    settle();
+    auto confirm = top<SignupWithCompanyViewController>();
+    ASSERT_TRUE(confirm) << driver.screen();
+    EXPECT_EQ(confirm->credentials()->get("password"), "2468") << "until the account is made";
+
+    driver.tap("Confirm");
+    ASSERT_TRUE(waitUntil([&] { return top()->className() == "WelcomeViewController"; })) << driver.screen();
+
+    EXPECT_EQ(search->pin(), "");
+    EXPECT_FALSE(confirm->credentials()->contains("password"));
+    EXPECT_EQ(confirm->credentials()->get("email"), "new@zorvik.test");
+    EXPECT_EQ(stack(),
+        (Stack { "StartSignupViewController", "SignUpWithEmailViewController", "CreatePinViewController",
+            "RegisterCompanyViewController", "ConfirmBusinessViewController", "WelcomeViewController" }));
     EXPECT_THAT(everythingOnTheDevice(), Not(HasSubstr("2468")));
 }
 

@@ -5,9 +5,21 @@
 #include "ZorvikAPI/models/Pence.h"
 #include "platform/foundation/Array.h"
 
+#include <utility>
+
 namespace zorvik::api {
 
 namespace {
+
+// The recipient as an invoice names it: the e-mail address and the business's name.
+std::pair<std::optional<std::string>, std::optional<std::string>> recipientOf(const Invoice& invoice)
+{
+    auto to = invoice.to();
+    if (!to)
+        return {};
+    auto business = to->business();
+    return { to->contact(), business ? business->name() : std::nullopt };
+}
 
 template<class Amount> std::int64_t total(const platform::foundation::ArrayRef& invoices, Amount amount)
 {
@@ -47,6 +59,26 @@ std::optional<std::string> Invoices::lastEmailAddressForBusiness(const Business&
         auto recipient = to ? to->business() : std::nullopt;
         if (recipient && recipient->name() == name)
             return to->contact();
+    }
+    return std::nullopt;
+}
+
+std::optional<Invoice> Invoices::sameInvoiceAs(const Invoice& invoice) const
+{
+    if (!m_invoices)
+        return std::nullopt;
+    auto reference = invoice.reference();
+    auto recipient = recipientOf(invoice);
+    for (auto& element : *m_invoices) {
+        auto record = element.dictionary();
+        if (!record)
+            continue;
+        Invoice candidate(record);
+        if (candidate.reference() == reference && recipientOf(candidate) == recipient
+            && candidate.descriptionOfWork() == invoice.descriptionOfWork()
+            && candidate.netAmount() == invoice.netAmount()
+            && candidate.grossAmount() == invoice.grossAmount())
+            return candidate;
     }
     return std::nullopt;
 }

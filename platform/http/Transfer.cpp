@@ -132,12 +132,12 @@ void Transfer::setUpHop()
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_method.c_str());
     }
     // libcurl sends a request once more when a connection kept from an earlier
-    // one closes without answering. That is safe for every method but POST
-    // and PATCH, which could then act twice on the server: they always go
-    // out on a new connection, which is never sent on twice.
-    if (m_method == "POST" || m_method == "PATCH")
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    // one closes without answering. A request with a body (POST, PUT, PATCH)
+    // could then act twice on the server, where the caller alone may judge
+    // whether to try again: it always goes out on a new connection, which is
+    // never sent on twice.
     if (m_sendsBody) {
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         // The task, which holds the body, lives as long as the transfer.
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_task->requestBody().data());
         curl_easy_setopt(

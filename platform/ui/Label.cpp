@@ -57,6 +57,57 @@ void Label::setNumberOfLines(int lines)
     invalidateIntrinsicContentSize();
 }
 
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    m_adjustsFontSizeToFitWidth = adjusts;
+    setNeedsDisplay();
+}
+
+void Label::setMinimumScaleFactor(double factor)
+{
+    m_minimumScaleFactor = std::clamp(factor, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+double Label::drawnScale() const
+{
+    double width = bounds().width();
+    if (!m_adjustsFontSizeToFitWidth || m_numberOfLines != 1 || width <= 0 || m_minimumScaleFactor <= 0)
+        return 1;
+    double needed = measure(0).width;
+    if (needed <= width)
+        return 1;
+    return std::max(width / needed, m_minimumScaleFactor);
+}
+
+Font Label::drawnFont() const
+{
+    return m_font.withSize(m_font.pointSize() * drawnScale());
+}
+
+std::string Label::drawnText() const
+{
+    if (!m_text)
+        return {};
+    double width = bounds().width();
+    double scale = drawnScale();
+    if (m_numberOfLines != 1 || width <= 0 || measure(0).width * scale <= width + 1e-9)
+        return *m_text;
+    // The longest start of the text (whole characters) that fits with the ellipsis after it.
+    const std::string ellipsis = "\u2026";
+    Font font = drawnFont();
+    std::string shown;
+    for (std::size_t end = 1; end <= m_text->size(); ++end) {
+        if (end < m_text->size() && (static_cast<unsigned char>((*m_text)[end]) & 0xC0) == 0x80)
+            continue;
+        std::string candidate = m_text->substr(0, end) + ellipsis;
+        if (font.widthOfText(candidate) > width)
+            break;
+        shown = m_text->substr(0, end);
+    }
+    return shown + ellipsis;
+}
+
 Size Label::measure(double maxWidth) const
 {
     if (!m_text || m_text->empty())
@@ -89,8 +140,11 @@ Size Label::sizeThatFits(Size size) const
 std::string Label::describe() const
 {
     std::string text = View::describe();
-    if (m_text)
-        text += " \"" + *m_text + "\"";
+    if (!m_text)
+        return text;
+    text += " \"" + *m_text + "\"";
+    if (auto drawn = drawnText(); drawn != *m_text)
+        text += " cut to \"" + drawn + "\"";
     return text;
 }
 

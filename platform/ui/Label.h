@@ -46,16 +46,32 @@ public:
     /// Sets the most lines shown.
     void setNumberOfLines(int lines);
 
+    /// Whether a single line too wide for the label is drawn in a smaller font (off unless set).
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    /// The smallest fraction of the font's size that a label adjusting its font goes down to (0, the
+    /// font's own size, unless set).
+    double minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(double factor);
+    /// The font the text is drawn in: the label's font, or, for a single line too wide for a label that
+    /// adjusts its font size, the size that fits its width, but no smaller than the minimum scale allows.
+    Font drawnFont() const;
+    /// The text as a person sees it: whole, or, for a single line too wide for the width even in
+    /// drawnFont(), cut at the end with "…". A label not yet given a width shows its whole text.
+    std::string drawnText() const;
+
     /// The text on one line (or wrapped to the current width when more lines are allowed).
     Size intrinsicContentSize() const override;
     /// The text wrapped to the width given (when more than one line is allowed).
     Size sizeThatFits(Size size) const override;
 
-    /// Frame and text.
+    /// Frame and text, and the text as drawn when it is cut.
     std::string describe() const override;
 
 private:
     Size measure(double maxWidth) const;
+    // The fraction of the font's size the text is drawn at (1 but for a label adjusting its font).
+    double drawnScale() const;
 
     std::optional<std::string> m_text;
     std::optional<AttributedString> m_attributedText;
@@ -63,6 +79,8 @@ private:
     Color m_textColor { Color::black() };
     TextAlignment m_alignment { TextAlignment::Natural };
     int m_numberOfLines { 1 };
+    bool m_adjustsFontSizeToFitWidth { false };
+    double m_minimumScaleFactor { 0 };
 };
 
 }

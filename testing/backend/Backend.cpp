@@ -119,7 +119,13 @@ void Backend::delayRoute(
     std::string_view method, std::string_view pattern, double seconds, std::optional<std::size_t> times)
 {
     std::lock_guard lock(m_hookMutex);
-    m_delays.push_back(Delay { std::string(method), std::string(pattern), seconds, times });
+    m_delays.push_back(Delay { std::string(method), std::string(pattern), seconds, false, times });
+}
+
+void Backend::dropAnswer(std::string_view method, std::string_view pattern, std::optional<std::size_t> times)
+{
+    std::lock_guard lock(m_hookMutex);
+    m_delays.push_back(Delay { std::string(method), std::string(pattern), 0, true, times });
 }
 
 void Backend::holdRoute(std::string_view method, std::string_view pattern, const Gate& gate)
@@ -160,18 +166,18 @@ void Backend::answered(const ServerRequest& request, int status)
         observer(request, status);
 }
 
-double Backend::takeDelay(const ServerRequest& request)
+void Backend::takeDelay(const ServerRequest& request, ServerResponse& response)
 {
     std::lock_guard lock(m_hookMutex);
     for (auto it = m_delays.rbegin(); it != m_delays.rend(); ++it) {
         if (!hookMatches(it->method, it->pattern, request))
             continue;
-        auto seconds = it->seconds;
+        response.delay = it->seconds;
+        response.drop = it->drop;
         if (it->remaining && --*it->remaining == 0)
             m_delays.erase(std::next(it).base());
-        return seconds;
+        return;
     }
-    return 0;
 }
 
 void Backend::setConfiguration(const Value& document)

@@ -112,6 +112,10 @@ public:
     /// Sends the route's own answer to matching requests `seconds` late.
     void delayRoute(std::string_view method, std::string_view pattern, double seconds,
         std::optional<std::size_t> times = std::nullopt);
+    /// Lets matching requests through to their route, then closes the connection instead of answering: the
+    /// server acted, the client never hears of it.
+    void dropAnswer(
+        std::string_view method, std::string_view pattern, std::optional<std::size_t> times = std::nullopt);
     /// Holds every answer to matching requests (scripted ones too) until `gate` opens: a test keeps a
     /// request under way for as long as it looks at the screen, where a delay may run out first on a busy
     /// machine.
@@ -164,10 +168,12 @@ public:
     ConversionPingStore& conversionPings() { return m_conversionPings; }
 
 private:
+    // What happens to a route's own answer: sent late, or not at all.
     struct Delay {
         std::string method;
         std::string pattern;
         double seconds { 0 };
+        bool drop { false };
         std::optional<std::size_t> remaining;
     };
     struct Hold {
@@ -189,8 +195,8 @@ private:
     void answered(const ServerRequest& request, int status);
     void addRoute(std::string_view method, std::string_view pattern, RouteHandler handler);
     void addPathRoute(std::string_view method, std::string_view pattern, PathHandler handler);
-    // The delay for a request, using up one of a counted hook's turns.
-    double takeDelay(const ServerRequest& request);
+    // The delay or drop for a request's own answer, using up one of a counted hook's turns.
+    void takeDelay(const ServerRequest& request, ServerResponse& response);
     ServerResponse answer(const ServerRequest& request, const BackendReply& reply);
 
     BackendState m_state;

@@ -55,7 +55,7 @@ ServerResponse Backend::answer(const ServerRequest& request, const BackendReply&
     auto response = reply.contentType.empty()
         ? ServerResponse::json(reply.status, reply.json)
         : ServerResponse::text(reply.status, reply.raw, reply.contentType);
-    response.delay = takeDelay(request);
+    takeDelay(request, response);
     return response;
 }
 

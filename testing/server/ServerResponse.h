@@ -29,8 +29,8 @@ struct ServerResponse {
     /// No answer: the connection is closed as soon as the request is read. A
     /// client that had sent on a connection kept open from an earlier request
     /// may send again on a new one and get the next answer (the session layer
-    /// does so for every method but POST and PATCH), so script two drops to
-    /// make sure such a request fails.
+    /// does so for requests without a body), so script two drops to make sure
+    /// such a request fails.
     static ServerResponse dropped();
 
     /// This answer sent after `seconds`, or as soon as the server stops: a long delay holds it for as long

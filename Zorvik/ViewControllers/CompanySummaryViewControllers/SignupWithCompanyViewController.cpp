@@ -3,6 +3,7 @@
 #include "Zorvik/DeviceStorage/SignedInUser.h"
 #include "Zorvik/Models/OstrelSingleton.h"
 #include "Zorvik/Models/Version.h"
+#include "Zorvik/ViewControllers/SearchCompaniesViewControllers/RegisterCompanyViewController.h"
 #include "Zorvik/ViewControllers/WebViewController/WebViewController.h"
 #include "Zorvik/ViewControllers/WelcomeViewController.h"
 #include "Zorvik/Views/CompanySummaryView/CompanySummaryView.h"
@@ -243,8 +244,23 @@ void SignupWithCompanyViewController::finish(const Freelancer& freelancer)
     m_running = false;
     summaryView()->hideLoadingView();
     saveFreelancer(freelancer);
+    forgetPin();
     if (auto navigation = navigationController())
         navigation->pushViewController(std::make_shared<WelcomeViewController>(), false);
+}
+
+// The session holds its token now: the PIN is needed no more, here or on the company search beneath, which
+// stay on the stack for the whole session.
+void SignupWithCompanyViewController::forgetPin()
+{
+    m_credentials->remove("password");
+    auto navigation = navigationController();
+    if (!navigation)
+        return;
+    for (const auto& screen : navigation->viewControllers()) {
+        if (auto search = std::dynamic_pointer_cast<RegisterCompanyViewController>(screen))
+            search->forgetPin();
+    }
 }
 
 void SignupWithCompanyViewController::refused(const std::string& redirectUrl)

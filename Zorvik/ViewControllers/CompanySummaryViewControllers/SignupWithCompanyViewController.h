@@ -18,8 +18,9 @@ class CompanySummaryViewProtocol;
 
 /// The last screen of sign-up: the chosen business for confirmation, then the server sign-up as one chain
 /// on the main queue. Version gate; the account; log-in; the business; its empty VAT registration and
-/// bank account; its invoices; the signed-in user saved on the device; the welcome screen, not animated.
-/// Nothing is written on the device before the end.
+/// bank account; its invoices; the signed-in user saved on the device; the PIN forgotten, here and on the
+/// company search beneath; the welcome screen, not animated. Nothing is written on the device before the
+/// end, and the PIN never.
 ///
 /// A failure signs the session out and says "There was a problem during sign up. Please try again."
 /// ("OK", event 0); the screen remembers what the server has made, so a second confirm logs in again and
@@ -81,6 +82,7 @@ private:
     void bankAccount(const api::Freelancer& freelancer, const api::Business& business);
     void invoices(const api::Freelancer& freelancer, const api::Business& business);
     void finish(const api::Freelancer& freelancer);
+    void forgetPin();
     void refused(const std::string& redirectUrl);
     void fail();
     void accountTaken();

@@ -13,6 +13,8 @@
 
 #include <utility>
 
+#include <algorithm>
+
 namespace zorvik {
 
 using platform::foundation::Dictionary;
@@ -33,8 +35,7 @@ void RegisterCompanyViewController::loadView()
     auto datasource = std::make_shared<CompanySearchViewTableDatasource>(m_colourScheme, emptyView);
     m_searchView = EditableSearchView::make(
         datasource, m_colourScheme, theme, kPrompt, std::make_shared<ReusableTimerObjc>());
-    m_searchView->setController(
-        std::static_pointer_cast<RegisterCompanyViewController>(shared_from_this()));
+    m_searchView->setController(std::static_pointer_cast<RegisterCompanyViewController>(shared_from_this()));
     m_searchView->setTitle(kTitle);
     setView(m_searchView);
 }
@@ -58,6 +59,12 @@ std::shared_ptr<SearchViewProtocol> RegisterCompanyViewController::searchView() 
 DictionaryRef RegisterCompanyViewController::credentials() const
 {
     return Dictionary::make({ { "email", m_username }, { "password", m_pin } });
+}
+
+void RegisterCompanyViewController::forgetPin()
+{
+    std::fill(m_pin.begin(), m_pin.end(), '\0');
+    m_pin.clear();
 }
 
 void RegisterCompanyViewController::searchItemSelected(const SearchItem& item)

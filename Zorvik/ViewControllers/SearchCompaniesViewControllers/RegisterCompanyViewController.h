@@ -15,8 +15,8 @@ class SearchViewColourScheme;
 
 /// The company search of sign-up, reached once the new PIN is confirmed: the user looks the business up in
 /// the company register (dark colours, titled kTitle), or types its name and presses done. It holds the new
-/// account's e-mail address and PIN, in memory only, and hands them on as the credentials {"email",
-/// "password"} to the screen that makes the account:
+/// account's e-mail address and PIN, in memory only and until the account is made, and hands them on as the
+/// credentials {"email", "password"} to the screen that makes the account:
 ///
 ///   typed name                           ConfirmBusinessViewController, over a business of that name only
 ///   register hit with a registration no. SignupWithCompanyViewController, over the hit
@@ -55,6 +55,8 @@ public:
     const std::string& pin() const { return m_pin; }
     /// A new record of the credentials handed on: exactly {"email": username(), "password": pin()}.
     platform::foundation::DictionaryRef credentials() const;
+    /// Overwrites the PIN and lets it go, once the account is made and its user signed in.
+    void forgetPin();
 
     const std::shared_ptr<SearchViewColourScheme>& colourScheme() const { return m_colourScheme; }
     std::shared_ptr<SearchViewProtocol> searchView() const override;

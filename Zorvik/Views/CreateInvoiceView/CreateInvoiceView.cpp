@@ -253,6 +253,16 @@ void CreateInvoiceView::updateReferenceNumber(const api::Reference& reference)
     setReference(reference.stringValue());
 }
 
+void CreateInvoiceView::renumber()
+{
+    auto business = businessOf(m_sender);
+    m_referenceSystem
+        = api::SequentialReferenceComponentSystem::sequentialReferenceComponentSystemWithInvoices(
+            business ? business->invoices() : nullptr);
+    if (m_referenceSystem->referenceExists(*m_referenceNumber))
+        updateReferenceNumber(m_referenceSystem->nextReferenceForPrefix(m_referenceNumber->prefix()));
+}
+
 void CreateInvoiceView::setReference(const std::string& reference)
 {
     m_referenceLabel->setText(reference);

@@ -75,6 +75,9 @@ public:
     void showInvoiceDeletedView(Completion completion) override;
     void showFailedView(Completion completion) override;
     void updateReferenceNumber(const api::Reference& reference) override;
+    /// Numbers the form over the business's invoices as they are now (a list read again replaces the one
+    /// the form was made with): a reference one of them holds gives way to the next free one of its prefix.
+    void renumber();
     const platform::foundation::DictionaryRef& recipient() const override { return m_recipient; }
     /// Keeps `business`; when it is not null its name shows and the e-mail field takes the focus; then the
     /// form's validity is checked.

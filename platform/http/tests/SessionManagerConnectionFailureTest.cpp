@@ -32,22 +32,27 @@ TEST_F(SessionManagerTest, ARefusedConnectionFailsWithStatusZero)
 
 TEST_F(SessionManagerTest, ADroppedConnectionFailsWithStatusZero)
 {
-    server.scriptNext(ServerResponse::dropped(), 2);
+    server.scriptNext(ServerResponse::dropped());
     auto outcome = send("PUT", "/api/business", Dictionary::make({ { "name", "Ann" } }));
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_EQ(outcome.error.statusCode(), 0);
     EXPECT_EQ(outcome.error.code(), HttpError::Code::CannotConnect);
 }
 
-TEST_F(SessionManagerTest, APostIsNeverSentTwice)
+TEST_F(SessionManagerTest, ARequestWithABodyIsNeverSentTwice)
 {
-    send("GET", "/warm");
-    server.scriptNext(ServerResponse::dropped());
-    auto outcome
-        = send("POST", "/api/freelancers/42/invoices", Dictionary::make({ { "reference", "INV-001" } }));
-    EXPECT_FALSE(outcome.succeeded);
-    EXPECT_EQ(outcome.error.code(), HttpError::Code::CannotConnect);
-    EXPECT_EQ(server.requestCount(), 2u);
+    for (const char* method : { "POST", "PUT", "PATCH" }) {
+        SCOPED_TRACE(method);
+        server.clearRequests();
+        // A connection kept open for the next request, which the server then drops without an answer.
+        send("GET", "/warm");
+        server.scriptNext(ServerResponse::dropped());
+        auto outcome
+            = send(method, "/api/freelancers/42/invoices", Dictionary::make({ { "reference", "1" } }));
+        EXPECT_FALSE(outcome.succeeded);
+        EXPECT_EQ(outcome.error.code(), HttpError::Code::CannotConnect);
+        EXPECT_EQ(server.requestCount(), 2u) << "the warm-up and one " << method;
+    }
 }
 
 TEST_F(SessionManagerTest, ASlowAnswerTimesOut)

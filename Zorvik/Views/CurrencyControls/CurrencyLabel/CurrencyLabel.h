@@ -13,7 +13,8 @@
 namespace zorvik {
 
 /// A label that shows an amount in the "en-GB" currency format (£1,234.56). It starts at 0 pence with no
-/// text; the first setAmount() writes it.
+/// text; the first setAmount() writes it. An amount too wide for the label is drawn in a smaller font (down
+/// to half its size) rather than cut.
 class CurrencyLabel : public platform::ui::Label, public CurrencyField {
 public:
     /// A label with the frame.
