@@ -18,6 +18,7 @@
 #include "kit/crash/Ember.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/outside/KDRSDKAppEvents.h"
 #include "platform/outside/KDRSDKApplicationDelegate.h"
@@ -25,7 +26,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
-#include <iostream>
+#include <atomic>
 #include <mutex>
 
 namespace zorvik {
@@ -34,6 +35,8 @@ using platform::foundation::Files;
 using platform::foundation::NotificationCenter;
 
 namespace {
+
+std::atomic<bool> inDebugMode { false };
 
 /// The device settings record, made when it is missing so that the handlers have one to write; nullopt
 /// when the store could not be read (logged by the store), so that no second record is made.
@@ -48,6 +51,16 @@ std::optional<DeviceSettings> deviceSettings()
     return store.createDeviceSettings();
 }
 
+}
+
+void AppDelegate::setDebugMode(bool on)
+{
+    inDebugMode = on;
+}
+
+bool AppDelegate::debugMode()
+{
+    return inDebugMode;
 }
 
 void AppDelegate::registerClass()
@@ -138,7 +151,7 @@ void AppDelegate::copyPDFTemplateToDocumentsDirectory()
 void AppDelegate::copyResourceFileToDocumentsDirectory(const std::string& fileName, const std::string& type)
 {
     auto failed = [](const std::string& why) {
-        std::cout << "Could not create copy item to Path: " << why << std::endl;
+        platform::foundation::Log().write("Could not create copy item to Path: " + why);
     };
     std::string name = fileName + "." + type;
     auto documents = Files::documentsDirectory();
@@ -163,7 +176,8 @@ void AppDelegate::copyResourceFileToDocumentsDirectory(const std::string& fileNa
         failed("cannot write " + destination.string());
         return;
     }
-    std::cout << "File Saved: " << destination.string() << std::endl;
+    if (debugMode())
+        platform::foundation::Log().write("File Saved: " + destination.string());
 }
 
 }

@@ -33,6 +33,10 @@ public:
 
     /// Registers the class under kClassName with the application, once per process.
     static void registerClass();
+    /// Whether the launch tells its routine steps (each template file it saves) in the log; off at first,
+    /// so that a run prints only what it was asked for. Failures are logged either way.
+    static void setDebugMode(bool on);
+    static bool debugMode();
 
     /// Launches as the class comment tells. Answers true, whatever the outside services answer.
     bool didFinishLaunching(
@@ -54,8 +58,8 @@ public:
     /// Brings "template.html", "style.css" and "moment.js" in Documents up to date, in that order.
     void copyPDFTemplateToDocumentsDirectory();
     /// Copies the resource `fileName`.`type` of the template folder into Documents unless Documents holds an
-    /// identical copy, so that an updated app brings its new template. Writes "File Saved: <path>" after a
-    /// copy, or "Could not create copy item to Path: <why>" when it fails, to standard output.
+    /// identical copy, so that an updated app brings its new template. Logs "File Saved: <path>" after a
+    /// copy in debug mode, and "Could not create copy item to Path: <why>" when it fails.
     void copyResourceFileToDocumentsDirectory(const std::string& fileName, const std::string& type);
 
     /// The application's window, or null before launch.

@@ -1,10 +1,12 @@
 // zorvik: the Zorvik app, run headless on the screen driver. `zorvik --help` tells how.
 
 #include "Zorvik/AppDelegate.h"
+#include "Zorvik/Models/BuildSettings.h"
 #include "Zorvik/Program/CommandReader.h"
 #include "Zorvik/Program/CommandSession.h"
 #include "Zorvik/Program/PacedClock.h"
 #include "Zorvik/Program/ProgramOptions.h"
+#include "Zorvik/Program/StoredUserCheck.h"
 #include "ZorvikAPI/ZorvikAPI.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dictionary.h"
@@ -55,6 +57,20 @@ std::optional<std::string> unusableFolder()
     return std::nullopt;
 }
 
+/// "zorvik <version> (build <build>), ZorvikAPI <version>": the app's as its bundle gives them.
+std::string version()
+{
+    auto info = platform::foundation::Bundle::main()->infoDictionary();
+    auto shortVersion = info->get("CFBundleShortVersionString").stringValue();
+    auto build = info->get("CFBundleVersion").stringValue();
+    char library[32];
+    std::snprintf(library, sizeof library, "ZorvikAPI %.1f", ZorvikAPIVersionNumber);
+    if (shortVersion.empty() || build.empty())
+        return "zorvik (its version is unknown: no app resources in " + Files::bundleDirectory().string()
+            + "), " + library;
+    return "zorvik " + shortVersion + " (build " + build + "), " + library;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -70,7 +86,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options.version) {
-        std::printf("zorvik (ZorvikAPI %.1f)\n", ZorvikAPIVersionNumber);
+        configure(options);
+        std::cout << version() << "\n";
         return 0;
     }
 
@@ -91,12 +108,16 @@ int main(int argc, char** argv)
         std::cerr << "zorvik: " << *problem << "\n";
         return 2;
     }
+    zorvik::AppDelegate::setDebugMode(options.debug);
+    if (auto unknown = zorvik::unknownStoredUser(zorvik::BuildSettings::apiBaseUrl()))
+        std::cerr << *unknown << std::endl;
     platform::foundation::mainQueue().claimMainThread();
     zorvik::PacedClock clock;
     zorvik::CommandSession session(
-        std::cout, options.echo, [&clock](double seconds) { clock.runFor(seconds); });
+        std::cout, options.echo, [&clock](double seconds) { clock.runFor(seconds); },
+        options.script.value_or("stdin"));
     zorvik::CommandReader reader(
-        commands, [&session](const std::string& line) { session.run(line); },
+        commands, [&session](const std::string& line, std::size_t number) { session.run(line, number); },
         [] { platform::ui::Application::shared().terminate(); });
     // applicationMain launches and activates the app before it runs the main queue, so the commands begin
     // on the first screen.

@@ -7,8 +7,7 @@
 
 namespace zorvik {
 
-CommandReader::CommandReader(
-    std::istream& input, std::function<void(const std::string& line)> runLine, std::function<void()> finished)
+CommandReader::CommandReader(std::istream& input, LineRunner runLine, std::function<void()> finished)
     : m_input(input)
     , m_runLine(std::move(runLine))
     , m_finished(std::move(finished))
@@ -31,11 +30,11 @@ void CommandReader::read()
 {
     auto& queue = platform::foundation::mainQueue();
     std::string line;
-    while (std::getline(m_input, line)) {
+    for (std::size_t number = 1; std::getline(m_input, line); ++number) {
         std::promise<void> done;
         auto ran = done.get_future();
-        queue.async([this, &line, &done] {
-            m_runLine(line);
+        queue.async([this, &line, number, &done] {
+            m_runLine(line, number);
             done.set_value();
         });
         ran.wait();

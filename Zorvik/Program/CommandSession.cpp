@@ -20,10 +20,11 @@ namespace {
 
 }
 
-CommandSession::CommandSession(std::ostream& output, bool echo, RealTimeWait realTimeWait)
+CommandSession::CommandSession(std::ostream& output, bool echo, RealTimeWait realTimeWait, std::string source)
     : m_output(output)
     , m_echo(echo)
     , m_realTimeWait(std::move(realTimeWait))
+    , m_source(std::move(source))
 {
 }
 
@@ -36,7 +37,7 @@ std::string CommandSession::commandsHelp()
           "  throw                       the crash kit's test exception: uncaught, the program aborts\n";
 }
 
-void CommandSession::run(const std::string& line)
+void CommandSession::run(const std::string& line, std::size_t number)
 {
     auto command = ScreenDriver::parseCommand(line).text;
     if (m_echo && !command.empty())
@@ -45,7 +46,7 @@ void CommandSession::run(const std::string& line)
         m_output << execute(command);
     } catch (const std::exception& error) {
         ++m_failures;
-        m_output << "error: " << error.what() << "\n";
+        m_output << "error: " << m_source << ":" << number << ": " << command << ": " << error.what() << "\n";
     }
     m_output.flush();
 }

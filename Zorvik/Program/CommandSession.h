@@ -18,19 +18,19 @@ namespace zorvik {
 ///   throw             the crash kit's test exception, uncaught (the program aborts)
 ///   help              the driver's list of commands with the program's own
 ///
-/// Each command's output goes to the output stream; a failed command prints "error: " and why. Main thread
-/// only.
+/// Each command's output goes to the output stream; a failed command prints one line that points at it,
+/// "error: <source>:<line>: <command>: <why>", echoed or not. Main thread only.
 class CommandSession {
 public:
     /// Lets `seconds` pass in real time on the main queue.
     using RealTimeWait = std::function<void(double seconds)>;
 
-    /// A session printing to `output`, which with `echo` prints each command after "> " first, and waits
-    /// with `realTimeWait`.
-    CommandSession(std::ostream& output, bool echo, RealTimeWait realTimeWait);
+    /// A session running the lines of `source` (the script's name, or "stdin"), printing to `output`, which
+    /// with `echo` prints each command after "> " first, and waits with `realTimeWait`.
+    CommandSession(std::ostream& output, bool echo, RealTimeWait realTimeWait, std::string source);
 
-    /// Runs one command line.
-    void run(const std::string& line);
+    /// Runs one command line, line `number` of the source.
+    void run(const std::string& line, std::size_t number);
     /// How many commands failed so far.
     std::size_t failures() const { return m_failures; }
 
@@ -43,6 +43,7 @@ private:
     std::ostream& m_output;
     bool m_echo { false };
     RealTimeWait m_realTimeWait;
+    std::string m_source;
     platform::ui::ScreenDriver m_driver;
     std::size_t m_failures { 0 };
 };

@@ -71,6 +71,10 @@ ParsedProgramOptions ProgramOptions::parse(const std::vector<std::string>& argum
             options.echo = true;
             continue;
         }
+        if (argument == "--debug") {
+            options.debug = true;
+            continue;
+        }
         if (argument == "-" || !argument.starts_with("-")) {
             if (options.script)
                 return { std::nullopt, "more than one script: " + *options.script + " and " + argument };
@@ -134,6 +138,8 @@ std::map<std::string, std::string> ProgramOptions::serviceEnvironment() const
         environment["ZORVIK_KIT_SETTINGS_URL"] = root;
         environment["ZORVIK_KIT_CONFIGURE_URL"] = root;
         environment["ZORVIK_WAYFINDER_URL"] = root;
+        environment["ZORVIK_CONVERSION_URL"] = root;
+        environment["ZORVIK_ACTIVITY_URL"] = root + "/adactivity";
     }
     if (apiUrl)
         environment["ZORVIK_API_URL"] = *apiUrl;
@@ -162,27 +168,42 @@ std::string ProgramOptions::helpText(const std::string& commands)
            "  --echo                    print each command, after \"> \", before what it prints\n"
            "  --home <folder>           the device's folder, holding Documents/ and Library/ (default:\n"
            "                            $ZORVIK_HOME, else $XDG_DATA_HOME/zorvik, else "
-           "~/.local/share/zorvik)\n"
+           "~/.local/share/zorvik);\n"
+           "                            what the app saves there stays for the next run\n"
            "  --resources <folder>      the app's resources (default: $ZORVIK_BUNDLE_DIR, else the build's\n"
            "                            resource folder)\n"
            "  --screen <size>           320x480, 320x568 (the default), 375x667 or 414x736 points\n"
-           "  --backend <url>           the back-end for every service: REST API, company search,\n"
-           "                            configuration, photo storage and the kit services (settings,\n"
-           "                            app registration, crash reports) and the attribution service\n"
-           "                            (as zorvik-backend serves them)\n"
-           "  --api-url <url>           the REST API's base URL          (else $ZORVIK_API_URL)\n"
-           "  --companies-url <url>     the company search's root URL    (else $ZORVIK_COMPANIES_URL)\n"
-           "  --config-url <url>        the remote configuration's URL   (else $ZORVIK_CONFIG_URL)\n"
-           "  --photo-url <url>         the photo storage's base URL     (else $ZORVIK_PHOTO_URL)\n"
-           "                            without any of these, the build's addresses are used\n"
-           "  --version                 print the version and stop\n"
+           "  --debug                   also log the launch's routine steps (the template files it saves)\n"
+           "  --backend <url>           the back-end for every service below (as zorvik-backend serves "
+           "them)\n"
+           "  --api-url <url>           the REST API's base URL\n"
+           "  --companies-url <url>     the company search's root URL\n"
+           "  --config-url <url>        the remote configuration's URL\n"
+           "  --photo-url <url>         the photo storage's base URL\n"
+           "  --version                 print the app's version and build, and the library's, and stop\n"
            "  --help, -h                print this help and stop\n"
+           "\n"
+           "services: each address is an option's, else its environment variable's, else the build's\n"
+           "  ZORVIK_API_URL            REST API: accounts, businesses, invoices      (--api-url)\n"
+           "  ZORVIK_COMPANIES_URL      company register search                       (--companies-url)\n"
+           "  ZORVIK_CONFIG_URL         remote configuration (accepted app versions)  (--config-url)\n"
+           "  ZORVIK_PHOTO_URL          photo storage (company logos)                 (--photo-url)\n"
+           "  ZORVIK_KIT_SETTINGS_URL   kit platform: settings\n"
+           "  ZORVIK_KIT_CONFIGURE_URL  kit platform: app registration\n"
+           "  ZORVIK_KIT_REPORTS_URL    crash kit: crash reports\n"
+           "  ZORVIK_KIT_BETA_URL       kit platform: beta builds\n"
+           "  ZORVIK_WAYFINDER_URL      install attribution\n"
+           "  ZORVIK_CONVERSION_URL     ad conversion pings (linked, never started by the app)\n"
+           "  ZORVIK_ACTIVITY_URL       ad activity pings (linked, never started by the app)\n"
+           "  ZORVIK_SITE_URL           the product's web site (its pages open in the app)\n"
+           "  --backend sets all but the last; usage analytics uploads where the kit settings say.\n"
            "\n"
         + commands
         + "\n"
-          "Lines that are blank or start with # are skipped. A command that fails prints \"error: \" and "
-          "why,\n"
-          "and the next one runs.\n"
+          "Lines that are blank or start with # are skipped. A command that fails prints\n"
+          "\"error: <script>:<line>: <command>: <why>\" (the script is \"stdin\" for standard input), and "
+          "the\n"
+          "next one runs.\n"
           "\n"
           "time:\n"
           "  The app's clock starts at the computer's time and runs with it. \"wait N\" lets N seconds pass "

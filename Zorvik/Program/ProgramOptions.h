@@ -32,6 +32,8 @@ struct ProgramOptions {
     double scale { 2 };
     /// Whether each command is printed, after "> ", before what it prints.
     bool echo { false };
+    /// Whether the app's launch tells its routine steps (the template files it saves) in the log.
+    bool debug { false };
     /// Whether the program only prints its help, or only its version.
     bool help { false };
     bool version { false };
@@ -40,7 +42,7 @@ struct ProgramOptions {
     static ParsedProgramOptions parse(const std::vector<std::string>& arguments);
 
     /// The environment variables (BuildSettings' names) that carry the back-end addresses asked for: with
-    /// `backend`, all four services on it; then each address given on its own.
+    /// `backend`, every service on it; then each address given on its own.
     std::map<std::string, std::string> serviceEnvironment() const;
 
     /// The program's help: its options, then `commands` (the commands it takes, as the help command prints

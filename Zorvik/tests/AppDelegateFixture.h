@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -62,6 +63,7 @@ protected:
 
     void TearDown() override
     {
+        AppDelegate::setDebugMode(false);
         platform::ui::Application::shared().reset();
         resetOutsideServices();
         platform::foundation::Files::setBundleDirectory({});
@@ -90,16 +92,24 @@ protected:
     }
 
     /// Launches the application (a new process's launch: a new delegate on a reset application object) and
-    /// answers what launch answered; what it wrote to standard output goes to m_printed.
+    /// answers what launch answered; what it wrote to standard output goes to m_printed, what it logged
+    /// about the template files to m_logged.
     bool launch()
     {
         auto& application = platform::ui::Application::shared();
         application.reset();
         m_delegate = std::make_shared<AppDelegate>();
         application.setDelegate(m_delegate);
+        auto before = m_logLines.size();
         ::testing::internal::CaptureStdout();
         bool launched = application.launch();
         m_printed = ::testing::internal::GetCapturedStdout();
+        m_logged.clear();
+        for (auto line = m_logLines.begin() + static_cast<std::ptrdiff_t>(before); line != m_logLines.end();
+             ++line) {
+            if (line->starts_with("File Saved: ") || line->starts_with("Could not create copy item"))
+                m_logged += *line + "\n";
+        }
         return launched;
     }
 
@@ -132,6 +142,8 @@ protected:
     ::testing::ScopedEnvironment m_environment;
     std::shared_ptr<AppDelegate> m_delegate;
     std::string m_printed;
+    /// What launch() logged about the template files.
+    std::string m_logged;
 };
 
 }

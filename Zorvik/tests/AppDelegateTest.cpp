@@ -196,36 +196,41 @@ TEST_F(AppDelegateTest, TheBackgroundPictureFillsTheWindowBeneathTheScreens)
     }
 }
 
-TEST_F(AppDelegateTest, TemplateFilesFollowTheAppsResources)
+TEST_F(AppDelegateTest, TemplateFilesFollowTheAppsResourcesAndAreLoggedInDebugModeOnly)
 {
     ASSERT_TRUE(launch());
-    EXPECT_EQ(m_printed, savedLines({ "template.html", "style.css", "moment.js" })) << "first launch";
+    EXPECT_EQ(m_logged, "") << "a launch tells its routine steps only in debug mode";
     EXPECT_EQ(Files::readText(documents() / "template.html"), "<html>{invoice}</html>");
 
+    AppDelegate::setDebugMode(true);
+    ASSERT_TRUE(Files::writeText(documents() / "style.css", "damaged"));
     ASSERT_TRUE(launch());
-    EXPECT_EQ(m_printed, "") << "identical copies are left alone";
+    EXPECT_EQ(m_logged, savedLines({ "style.css" }));
+
+    ASSERT_TRUE(launch());
+    EXPECT_EQ(m_logged, "") << "identical copies are left alone";
 
     writeResource("template.html", "<html><h1>Invoice</h1>{invoice}</html>");
     ASSERT_TRUE(Files::writeText(documents() / "moment.js", "damaged"));
     ASSERT_TRUE(launch());
-    EXPECT_EQ(m_printed, savedLines({ "template.html", "moment.js" }))
-        << "an updated app brings its template";
+    EXPECT_EQ(m_logged, savedLines({ "template.html", "moment.js" })) << "an updated app brings its template";
+    EXPECT_EQ(m_printed, "") << "nothing of it on standard output";
     EXPECT_EQ(Files::readText(documents() / "template.html"), "<html><h1>Invoice</h1>{invoice}</html>");
     EXPECT_EQ(Files::readText(documents() / "moment.js"), "var moment = 1;");
     EXPECT_EQ(Files::readText(documents() / "style.css"), "body { margin: 0 }");
 }
 
-TEST_F(AppDelegateTest, AMissingResourceIsReportedAndLaunchGoesOn)
+TEST_F(AppDelegateTest, AMissingResourceIsLoggedAndLaunchGoesOn)
 {
     fs::remove(m_bundle.path() / "ZorvikResources" / "style.css");
 
     ASSERT_TRUE(launch());
 
-    EXPECT_EQ(m_printed,
-        savedLines({ "template.html" })
-            + "Could not create copy item to Path: the app's resources hold no ZorvikResources/style.css\n"
-            + savedLines({ "moment.js" }));
+    EXPECT_EQ(m_logged,
+        "Could not create copy item to Path: the app's resources hold no ZorvikResources/style.css\n")
+        << "failures are logged outside debug mode too";
     EXPECT_FALSE(fs::exists(documents() / "style.css"));
+    EXPECT_TRUE(fs::exists(documents() / "moment.js"));
     EXPECT_EQ(topScreen(), "StartSignupViewController");
 }
 

@@ -85,8 +85,9 @@ TEST_F(ZorvikProgramTest, TheDemoSignsUpWritesSendsDuplicatesAndDeletesInvoicesA
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_THAT(run.output, Not(HasSubstr("error: ")));
     auto documents = m_home.path() / "Documents";
-    EXPECT_TRUE(run.output.starts_with("File Saved: " + (documents / "template.html").string() + "\n"))
-        << run.output;
+    EXPECT_TRUE(run.output.starts_with("> # The Zorvik demo"))
+        << "the launch prints nothing of its own: " << run.output;
+    EXPECT_TRUE(std::filesystem::exists(documents / "template.html"));
     EXPECT_EQ(topScreens(run.output),
         (std::vector<std::string> { "StartSignupViewController", "ConfirmPinViewController",
             "RegisterCompanyViewController", "SignupWithCompanyViewController", "WelcomeViewController",
@@ -179,28 +180,68 @@ TEST_F(ZorvikProgramTest, TheDemoSignsUpWritesSendsDuplicatesAndDeletesInvoicesA
     for (const char* pin : { "1357", "2468" })
         EXPECT_THAT(run.output, Not(HasSubstr("\"" + std::string(pin) + "\""))) << "no PIN on screen";
 
-    auto again = runZorvik(device(), "screen\n");
+    auto again = runZorvik(device(), "screen\n", WithErrors::Yes);
     EXPECT_EQ(again.status, 0) << again.output;
-    EXPECT_THAT(again.output, Not(HasSubstr("File Saved"))) << "the template files are up to date";
+    EXPECT_THAT(again.output, Not(HasSubstr("does not know"))) << "the back-end knows the signed-in user";
     EXPECT_EQ(topScreens(again.output), (std::vector<std::string> { "LoginWithPinViewController" }))
         << "a known user meets the PIN log-in at launch";
 }
 
-TEST_F(ZorvikProgramTest, WaitsTakeRealTimeAndAFailedCommandSetsTheExitStatus)
+TEST_F(ZorvikProgramTest, WaitsTakeRealTimeAndEachFailedCommandPointsAtItsLine)
 {
-    auto arguments = device();
-    arguments.insert(arguments.end(), { "--screen", "375x667" });
+    const std::string commands = "wait 0.3\nscreen\ntap Nowhere\n\n# a comment\nfly\nwait soon\nwait\n";
+    ::testing::TemporaryDirectory folder;
+    auto script = (folder.path() / "mine.txt").string();
+    std::ofstream(script) << commands;
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string source;
+    };
+    for (const auto& [arguments, input, source] : { Case { {}, commands, "stdin" },
+             Case { { "--echo", script }, "", script }, Case { { script }, "", script } }) {
+        auto all = device();
+        all.insert(all.end(), { "--screen", "375x667" });
+        all.insert(all.end(), arguments.begin(), arguments.end());
 
-    auto run = runZorvik(arguments, "wait 0.3\nscreen\ntap Nowhere\nfly\nwait soon\nwait\n");
+        auto run = runZorvik(all, input);
 
-    EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_GE(run.took, 300ms);
-    EXPECT_THAT(run.output, HasSubstr("screen 375x667\n"));
-    EXPECT_THAT(run.output, HasSubstr("image \"BackgroundOffCentreBubbleBlur-667\"\n"));
-    EXPECT_THAT(run.output, HasSubstr("error: nothing on screen reads \"Nowhere\"\n"));
-    EXPECT_THAT(run.output, HasSubstr("error: unknown command \"fly\" (\"help\" lists the commands)\n"));
-    EXPECT_THAT(run.output, HasSubstr("error: wait needs a number, not \"soon\"\n"));
-    EXPECT_THAT(run.output, HasSubstr("error: wait needs a number of seconds\n"));
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_GE(run.took, 300ms);
+        EXPECT_THAT(run.output, HasSubstr("screen 375x667\n"));
+        EXPECT_THAT(run.output, HasSubstr("image \"BackgroundOffCentreBubbleBlur-667\"\n"));
+        EXPECT_EQ(linesAfter(run.output, "error: "),
+            (std::vector<std::string> { source + ":3: tap Nowhere: nothing on screen reads \"Nowhere\"",
+                source + ":6: fly: unknown command \"fly\" (\"help\" lists the commands)",
+                source + ":7: wait soon: wait needs a number, not \"soon\"",
+                source + ":8: wait: wait needs a number of seconds" }))
+            << source;
+    }
+}
+
+TEST_F(ZorvikProgramTest, TheLaunchLogsItsRoutineStepsInDebugModeOnlyAndWarnsOfAnUnknownUser)
+{
+    auto debug = device();
+    debug.push_back("--debug");
+    auto template_ = (m_home.path() / "Documents" / "template.html").string();
+    auto first = runZorvik(debug, "", WithErrors::Yes);
+    EXPECT_EQ(first.status, 0) << first.output;
+    EXPECT_THAT(first.output, HasSubstr("File Saved: " + template_ + "\n"));
+
+    std::filesystem::remove(template_);
+    auto quiet = runZorvik(device(), "", WithErrors::Yes);
+    EXPECT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_THAT(quiet.output, Not(HasSubstr("File Saved"))) << "the template was saved again, without a word";
+    EXPECT_TRUE(std::filesystem::exists(template_));
+
+    std::ofstream(m_home.path() / "Documents" / "user") << "gone@zorvik.test";
+    auto unknown = runZorvik(device(), "", WithErrors::Yes);
+    EXPECT_EQ(unknown.status, 0) << unknown.output;
+    auto said = linesAfter(unknown.output, "zorvik: ");
+    ASSERT_EQ(said.size(), 1u) << unknown.output;
+    EXPECT_THAT(said.front(),
+        HasSubstr("the back-end at " + m_backendUrl
+            + " does not know gone@zorvik.test, signed in on the device in " + m_home.path().string()));
 }
 
 TEST_F(ZorvikProgramTest, TheKitStartsAgainstTheBackEndAndKeepsItsInstallationAcrossLaunches)
@@ -242,11 +283,14 @@ TEST(ZorvikProgramOptionsTest, HelpListsEveryOptionAndCommandAndBadOptionsStopTh
 {
     auto help = runZorvik({ "--help" });
     EXPECT_EQ(help.status, 0);
-    for (const char* item :
-        { "--script", "--echo", "--home", "--resources", "--screen", "--backend", "--api-url",
-            "--companies-url", "--config-url", "--photo-url", "--version", "--help", "  tap ", "  type ",
-            "  return ", "  swipe ", "  alert ", "  picker ", "  wait ", "  background ", "  screen ",
-            "  camera ", "  contacts ", "  contacts-access ", "  kit ", "  crash ", "  throw ", "  help " })
+    for (const char* item : { "--script", "--echo", "--home", "--resources", "--screen", "--debug",
+             "--backend", "--api-url", "--companies-url", "--config-url", "--photo-url", "--version",
+             "--help", "ZORVIK_API_URL", "ZORVIK_COMPANIES_URL", "ZORVIK_CONFIG_URL", "ZORVIK_PHOTO_URL",
+             "ZORVIK_KIT_SETTINGS_URL", "ZORVIK_KIT_CONFIGURE_URL", "ZORVIK_KIT_REPORTS_URL",
+             "ZORVIK_KIT_BETA_URL", "ZORVIK_WAYFINDER_URL", "ZORVIK_CONVERSION_URL", "ZORVIK_ACTIVITY_URL",
+             "ZORVIK_SITE_URL", "  tap ", "  type ", "  return ", "  swipe ", "  alert ", "  picker ",
+             "  wait ", "  background ", "  screen ", "  camera ", "  contacts ", "  contacts-access ",
+             "  kit ", "  crash ", "  throw ", "  help " })
         EXPECT_THAT(help.output, HasSubstr(item));
 
     // A folder for a script, a file for the device's folder, resources without the app's Info.plist.
@@ -263,6 +307,23 @@ TEST(ZorvikProgramOptionsTest, HelpListsEveryOptionAndCommandAndBadOptionsStopTh
         EXPECT_EQ(run.status, 2) << bad.front() << " " << bad.back();
         EXPECT_EQ(run.output, "") << "errors go to standard error";
     }
+}
+
+TEST(ZorvikProgramOptionsTest, TheVersionIsTheBundlesBesideTheLibrarys)
+{
+    ::testing::TemporaryDirectory resources;
+    std::ofstream(resources.path() / "Info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>CFBundleShortVersionString</key><string>9.8.7</string>"
+           "<key>CFBundleVersion</key><string>65</string></dict></plist>\n";
+
+    auto given = runZorvik({ "--version", "--resources", resources.path() });
+    EXPECT_EQ(given.status, 0);
+    EXPECT_THAT(given.output, MatchesRegex("zorvik 9\\.8\\.7 \\(build 65\\), ZorvikAPI [0-9]+\\.[0-9]+\n"));
+
+    auto built = runZorvik({ "--version" });
+    EXPECT_EQ(built.status, 0);
+    EXPECT_THAT(built.output, MatchesRegex("zorvik [0-9.]+ \\(build [0-9]+\\), ZorvikAPI [0-9]+\\.[0-9]+\n"));
 }
 
 }

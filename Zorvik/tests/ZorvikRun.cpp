@@ -10,9 +10,11 @@ namespace zorvik::test {
 
 using namespace std::chrono_literals;
 
-ProgramRun runZorvik(std::vector<std::string> arguments, const std::string& commands)
+ProgramRun runZorvik(std::vector<std::string> arguments, const std::string& commands, WithErrors errors)
 {
     arguments.insert(arguments.begin(), ZORVIK_PROGRAM);
+    if (errors == WithErrors::Yes)
+        arguments.insert(arguments.begin(), { "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1" });
     auto began = std::chrono::steady_clock::now();
     ::testing::ChildProcess zorvik(arguments);
     EXPECT_TRUE(zorvik.started());

@@ -17,8 +17,12 @@ struct ProgramRun {
     std::chrono::steady_clock::duration took {};
 };
 
+/// Whether a run's output holds what the program writes to standard error too.
+enum class WithErrors { No, Yes };
+
 /// Runs the zorvik program with `arguments`, `commands` on its standard input, until it ends.
-ProgramRun runZorvik(std::vector<std::string> arguments, const std::string& commands = "");
+ProgramRun runZorvik(
+    std::vector<std::string> arguments, const std::string& commands = "", WithErrors errors = WithErrors::No);
 
 /// The lines of `output` that start with `prefix`, without it, in order.
 std::vector<std::string> linesAfter(const std::string& output, const std::string& prefix);

@@ -73,7 +73,7 @@ void ScreenDriver::tap(const std::string& text)
     for (auto& [toolbar, item] : found.items) {
         add(Target { item.get(), "toolbar item " + item->describe(), toolbar,
             [toolbar, item] { return item->isEnabled() && hitLandsIn(*toolbar); },
-            [toolbar, item] { return toolbar->tapItem(*item); } });
+            [toolbar, item] { return toolbar->tapItem(*item); }, [item] { return item->isEnabled(); } });
     }
     if (targets.empty()) {
         if (!untappable.empty())
@@ -89,9 +89,15 @@ void ScreenDriver::tap(const std::string& text)
     std::vector<std::string> descriptions;
     for (auto& target : targets)
         descriptions.push_back(target.description);
-    if (reachable.empty())
-        throw ScreenDriverError(
-            "\"" + text + "\" cannot be tapped (disabled or covered):" + listed(descriptions));
+    if (reachable.empty()) {
+        if (targets.size() == 1)
+            throw ScreenDriverError("\"" + text + "\" cannot be tapped, " + whyUnreachable(targets.front())
+                + ":" + listed(descriptions));
+        std::vector<std::string> reasons;
+        for (auto& target : targets)
+            reasons.push_back(target.description + ": " + whyUnreachable(target));
+        throw ScreenDriverError("\"" + text + "\" cannot be tapped:" + listed(reasons));
+    }
     if (reachable.size() > 1)
         throw ScreenDriverError("\"" + text + "\" matches " + std::to_string(reachable.size())
             + " things on screen:" + listed(descriptions));
@@ -143,7 +149,9 @@ double ScreenDriver::swipe(const std::string& text, double offset)
     auto [scroll, isRow] = swipeable(text);
     std::string described = (isRow ? "the row \"" : "the paged view showing \"") + text + "\"";
     double translation = scroll->contentOffset().x - offset;
-    if (underKeyboard(*scroll) || !scroll->drag({ translation, 0 }))
+    if (underKeyboard(*scroll))
+        throw ScreenDriverError(described + " cannot be dragged: under the keyboard: tap Next or Done first");
+    if (!scroll->drag({ translation, 0 }))
         throw ScreenDriverError(described + " cannot be dragged (disabled or covered)");
     settle();
     return scroll->contentOffset().x;

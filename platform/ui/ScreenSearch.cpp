@@ -1,5 +1,6 @@
 #include "platform/ui/ScreenSearch.h"
 
+#include "platform/ui/AlertController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -139,12 +140,33 @@ bool hitLandsIn(const View& view)
     return hit && hit->isDescendantOf(view);
 }
 
+std::string whyUnreachable(const Target& target)
+{
+    if (target.enabled && !target.enabled())
+        return "disabled";
+    const View& touched = *target.touched;
+    if (underKeyboard(touched))
+        return "under the keyboard: tap Next or Done first";
+    Window* window = touched.window();
+    auto& root = const_cast<View&>(touched.rootView());
+    auto hit = root.hitTest(touched.convertPointTo(touched.bounds().center(), nullptr));
+    if (!hit)
+        return "out of reach: nothing there takes touches";
+    auto alert = window ? std::dynamic_pointer_cast<AlertController>(topPresented(*window)) : nullptr;
+    if (alert && alert->isViewLoaded() && hit->isDescendantOf(*alert->view())) {
+        auto named = alert->title().empty() ? std::string() : " \"" + alert->title() + "\"";
+        return "behind the alert" + named + ": press one of its buttons first (alert <button>)";
+    }
+    return "covered by " + hit->describe();
+}
+
 std::optional<Target> targetFor(const std::shared_ptr<View>& view)
 {
     for (auto current = view; current; current = current->superview()) {
         if (auto control = std::dynamic_pointer_cast<Control>(current)) {
             return Target { control.get(), control->describe(), control,
-                [control] { return control->canBeTapped(); }, [control] { return control->tap(); } };
+                [control] { return control->canBeTapped(); }, [control] { return control->tap(); },
+                [control] { return control->isEnabled(); } };
         }
         if (auto recognizer = tapRecognizer(*current)) {
             return Target { recognizer.get(), current->describe(), current,

@@ -27,6 +27,8 @@ struct Target {
     std::shared_ptr<View> touched;
     std::function<bool()> reachable;
     std::function<bool()> act;
+    /// Whether the thing takes taps at all (a disabled button does not); always, when empty.
+    std::function<bool()> enabled {};
 };
 
 /// The views that show and read a text, and the toolbar items titled with it, back to front.
@@ -39,6 +41,9 @@ struct Found {
 bool underKeyboard(const View& view);
 /// Whether a touch at the centre of `view` lands in it (nothing in front takes it).
 bool hitLandsIn(const View& view);
+/// Why a finger cannot reach `target`: "disabled", "under the keyboard: …", "behind the alert …" or what
+/// covers it.
+std::string whyUnreachable(const Target& target);
 /// What tapping `view` acts on: the nearest control, tap-recognising view or table row at or above it.
 std::optional<Target> targetFor(const std::shared_ptr<View>& view);
 /// What shows `text` in the window and, while the keyboard is up, in the accessory bar on top of it.

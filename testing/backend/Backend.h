@@ -73,6 +73,9 @@ namespace testing {
 ///    "credentials": {}}
 /// and GET /upgrade a small HTML page asking the user to update the app.
 ///
+/// Accounts: GET /local/accounts?email=E answers {"email", "known"}, whether a
+/// freelancer signed up with E (without case); the app program asks at launch.
+///
 /// Kit service: the kit platform's settings and app registration under
 /// "/spi/", needing a kit API key (see KitService), and the crash report and
 /// analytics uploads under "/sdk-api/" (see CrashReportStore and

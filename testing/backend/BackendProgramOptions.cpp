@@ -47,6 +47,8 @@ ParsedOptions parseOptions(int argc, char** argv)
         bool hasValue = i + 1 < argc;
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+        } else if (argument == "--companies") {
+            options.listCompanies = true;
         } else if (argument == "--watch-stdin") {
             options.watchStdin = true;
         } else if (argument == "--account" && hasValue) {
@@ -71,6 +73,12 @@ ParsedOptions parseOptions(int argc, char** argv)
             options.reportsDirectory = argv[++i];
             if (options.reportsDirectory.empty())
                 return refused("--reports needs a folder");
+        } else if (argument == "--state" && hasValue) {
+            if (!options.stateFile.empty())
+                return refused("--state is given twice");
+            options.stateFile = argv[++i];
+            if (options.stateFile.empty())
+                return refused("--state needs a file");
         } else if (argument == "--fail" && i + 3 < argc) {
             Failure failure { argv[i + 1], argv[i + 2], 0, std::nullopt };
             auto status = parseNumber(argv[i + 3], 100, 599);
@@ -95,7 +103,7 @@ ParsedOptions parseOptions(int argc, char** argv)
             }
             options.failures.push_back(std::move(failure));
         } else if (argument == "--account" || argument == "--log" || argument == "--port"
-            || argument == "--reports" || argument == "--fail") {
+            || argument == "--reports" || argument == "--state" || argument == "--fail") {
             return refused(std::string(argument)
                 + (argument == "--fail" ? " needs METHOD PATTERN STATUS" : " needs a value"));
         } else {

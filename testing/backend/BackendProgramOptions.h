@@ -28,9 +28,12 @@ struct Options {
     int port { 0 };
     bool watchStdin { false };
     bool help { false };
+    /// Whether the program only prints the company register.
+    bool listCompanies { false };
     std::vector<Account> accounts;
     std::string logFile;
     std::string reportsDirectory;
+    std::string stateFile;
     std::vector<Failure> failures;
 };
 

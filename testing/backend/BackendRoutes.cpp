@@ -174,6 +174,14 @@ void Backend::addRoutes()
     AttributionService::serve(
         *this, [this](auto method, auto pattern, auto route) { addRoute(method, pattern, route); });
 
+    // The local back-end's own: whether an account was signed up with the e-mail address, so that the app
+    // program can tell at launch that the device's user is unknown here.
+    addRoute("GET", "/local/accounts", [this](const ServerRequest& r) {
+        auto email = r.queryValue("email").value_or("");
+        return BackendReply::ok(
+            Dictionary::make({ { "email", email }, { "known", m_state.knowsEmail(email) } }));
+    });
+
     addRoute("GET", "/", [this](const ServerRequest&) { return m_state.configuration(); });
     addRoute("GET", "/upgrade", [](const ServerRequest&) {
         return BackendReply::bytes(std::string(kUpgradePage), "text/html; charset=utf-8");

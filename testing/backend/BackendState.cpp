@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
+#include "testing/backend/BackendStateFile.h"
 #include "testing/backend/BackendStateInternal.h"
 #include "testing/backend/CompanyRegister.h"
 #include "testing/backend/Text.h"
@@ -101,6 +102,7 @@ BackendReply BackendState::createFreelancer(const Value& body)
     }
     Freelancer freelancer { nextId(), *email, *password, std::nullopt };
     m_freelancers.emplace(freelancer.id, freelancer);
+    persist(freelancer);
     return BackendReply::ok(Dictionary::make({ { "id", freelancer.id }, { "email", freelancer.email } }));
 }
 
@@ -124,6 +126,8 @@ std::optional<std::int64_t> BackendState::addAccount(
     m_businesses.emplace(businessId, Business { freelancer.id, record, vatRegistration, bankAccount });
     freelancer.businessId = businessId;
     m_freelancers.emplace(freelancer.id, freelancer);
+    persist(m_businesses.at(businessId));
+    persist(freelancer);
     return freelancer.id;
 }
 
@@ -142,6 +146,7 @@ BackendReply BackendState::logIn(const Value& body)
                 continue;
             auto token = randomHex(64);
             m_tokens.emplace(token, id);
+            persistToken(token, id);
             return BackendReply::ok(Dictionary::make({ { "id", token }, { "ttl", kTokenLifetimeSeconds },
                 { "created", nowText() }, { "userId", id } }));
         }
@@ -192,6 +197,8 @@ BackendReply BackendState::createBusiness(const Path& path, const Value& body)
     record->set("id", id);
     m_businesses.emplace(id, Business { freelancer.id, record, nullptr, nullptr });
     freelancer.businessId = id;
+    persist(m_businesses.at(id));
+    persist(freelancer);
     return BackendReply::ok(record->deepCopy());
 }
 
@@ -208,6 +215,7 @@ BackendReply BackendState::updateBusiness(const Path& path, const Value& body)
         if (!changes)
             return notAnObject();
         merge(*business.record, *changes, kBusinessRelations);
+        persist(business);
         return BackendReply::ok(business.record->deepCopy());
     });
 }
@@ -236,6 +244,7 @@ BackendReply BackendState::createChild(Child child, const Path& path, const Valu
             return alreadyExists("The business already has this record");
         record->set("id", nextId());
         stored = record;
+        persist(business);
         return BackendReply::ok(record->deepCopy());
     });
 }
@@ -258,6 +267,7 @@ BackendReply BackendState::updateChild(Child child, const Path& path, const Valu
         if (!stored)
             return notFound("record");
         merge(*stored, *changes, { "id" });
+        persist(business);
         return BackendReply::ok(stored->deepCopy());
     });
 }
@@ -286,6 +296,7 @@ BackendReply BackendState::storePhoto(
     auto name = key ? *key : randomHex(24);
     m_photos[name]
         = Photo { std::move(bytes), contentType.empty() ? "application/octet-stream" : contentType };
+    persistPhoto(name);
     return BackendReply::ok(Dictionary::make({ { "key", name } }));
 }
 

@@ -6,8 +6,10 @@
 #include "testing/backend/BackendReply.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -17,6 +19,8 @@
 #include <vector>
 
 namespace testing {
+
+class BackendStateFile;
 
 /// The in-memory data of the loopback back-end and the logic of each of its
 /// routes, as plain functions from request data to a BackendReply. The HTTP
@@ -51,6 +55,15 @@ public:
     /// An empty store on the system clock, with the company fixture and the
     /// default configuration (Backend makes its redirect absolute).
     BackendState();
+    ~BackendState();
+
+    /// Keeps the accounts, businesses, invoices, log-in tokens and photos in the SQLite file `path` (made
+    /// when missing): takes in what it holds, then writes each change through before its route answers, so
+    /// that a back-end killed at any moment loses nothing it answered 2xx for. Call it once, on a new
+    /// state. Throws std::runtime_error when the file cannot be used.
+    void keepIn(const std::filesystem::path& path);
+    /// Whether a freelancer signed up with `email` (compared without case).
+    bool knowsEmail(std::string_view email) const;
 
     /// {"versions": {"accepted": ["1000"]}, "redirectUrl": "/upgrade", "credentials": {}}.
     static platform::foundation::Value defaultConfiguration();
@@ -173,6 +186,14 @@ private:
     // names (if any), else null.
     platform::foundation::Dictionary* existingChild(Business& business, Child child, const Path& path);
     std::int64_t nextId() { return m_nextId++; }
+    // Write the record through to the state file, when there is one (under the lock).
+    void persist(const Freelancer& freelancer);
+    void persist(const Business& business);
+    void persist(std::int64_t invoiceId, const Invoice& invoice);
+    void persistToken(const std::string& token, std::int64_t freelancerId);
+    void persistPhoto(const std::string& key);
+    // Takes in the state file's records (under the lock).
+    void load();
     std::string randomHex(std::size_t length);
     std::string nowText() const;
     std::string dateText(platform::foundation::Date date) const;
@@ -194,6 +215,7 @@ private:
     std::map<std::string, Photo, std::less<>> m_photos;
     platform::foundation::ArrayRef m_companies;
     platform::foundation::Value m_configuration;
+    std::unique_ptr<BackendStateFile> m_file;
 };
 
 }

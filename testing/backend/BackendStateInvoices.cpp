@@ -78,6 +78,7 @@ BackendReply BackendState::createInvoice(const Path& path, const Value& body)
         record->set("folders", Array::make({ Dictionary::make({ { "name", "todo" }, { "date", sent } }) }));
         record->set("is_deleted", false);
         m_invoices.emplace(id, Invoice { businessId, record });
+        persist(id, m_invoices.at(id));
         return BackendReply::ok(record->deepCopy());
     });
 }
@@ -127,14 +128,16 @@ BackendReply BackendState::updateInvoice(const Path& path, const Value& body)
             }
         }
         merge(*invoice.record, *changes, {});
+        persist(*path.resourceId, invoice);
         return BackendReply::ok(invoice.record->deepCopy());
     });
 }
 
 BackendReply BackendState::deleteInvoice(const Path& path)
 {
-    return withInvoice(path, [](Invoice& invoice) {
+    return withInvoice(path, [&](Invoice& invoice) {
         invoice.record->set("is_deleted", true);
+        persist(*path.resourceId, invoice);
         return BackendReply::ok(Dictionary::make({ { "count", 1 } }));
     });
 }
@@ -146,6 +149,7 @@ bool BackendState::setInvoiceSent(std::int64_t invoiceId, Date date)
     if (it == m_invoices.end())
         return false;
     it->second.record->set("sent", dateText(date));
+    persist(invoiceId, it->second);
     return true;
 }
 

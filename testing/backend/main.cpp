@@ -1,8 +1,8 @@
 // zorvik-backend: the local back-end as a program, for the app's demo and for
 // trying the client by hand.
 //
-//     zorvik-backend [--port N] [--watch-stdin] [--account E-MAIL:PIN]... [--log FILE] [--reports DIR]
-//                    [--fail METHOD PATTERN STATUS [COUNT]]...
+//     zorvik-backend [--port N] [--watch-stdin] [--state FILE] [--account E-MAIL:PIN]... [--log FILE]
+//                    [--reports DIR] [--fail METHOD PATTERN STATUS [COUNT]]...
 //     zorvik-backend --help
 //
 // Serves on 127.0.0.1 only, on port N (0, the default, lets the system pick
@@ -11,9 +11,13 @@
 // chosen port. The program runs until SIGINT or SIGTERM; with --watch-stdin it
 // also stops when its standard input reaches end of file, so a parent that
 // keeps a pipe to it open stops it by closing the pipe, or by going away.
+// With --state, the accounts, businesses, invoices, log-in tokens and photos live in the SQLite file FILE
+// (made when missing): a back-end started again on it carries on, and one killed at any moment loses
+// nothing it answered 2xx for. Without it they live in memory and go with the program.
 // Each --account opens a ready account before serving: the freelancer E-MAIL
 // with the password PIN, a business named "Demo Business", and an empty VAT
-// registration and bank account, as a finished sign-up leaves them.
+// registration and bank account, as a finished sign-up leaves them (an account the state file already
+// holds is left as it is).
 // With --log, each answer adds a line "METHOD PATH STATUS" to FILE (made anew), as it goes out; a dropped
 // connection shows the status "dropped". The log never holds a query, a header or a body.
 // With --reports, each crash report the kit service stores is written into DIR/<report id> ("-" for a
@@ -22,7 +26,7 @@
 // final "*") with STATUS and an error body: the next COUNT of them, or all without a count.
 // Exit status: 0 after a stop (or the help), 2 for bad arguments (a malformed or repeated
 // account included), told on standard error with the usage, 1 when it cannot serve (a port in use, a
-// log or reports folder it cannot write).
+// log or reports folder it cannot write, a state file it cannot use).
 //
 // The back-end itself always listens on a port the system picks; for a given
 // port the program puts a relay on 127.0.0.1:N in front of it that passes
@@ -31,7 +35,9 @@
 
 #include "testing/backend/Backend.h"
 #include "testing/backend/BackendProgramOptions.h"
+#include "testing/backend/CompanyRegister.h"
 
+#include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "testing/server/RawBodies.h"
 
@@ -167,19 +173,44 @@ bool writeReport(const std::filesystem::path& directory, const testing::CrashRep
 
 const char* const kHelp
     = "\n"
-      "Serves the Zorvik back-end (REST API, company search, configuration, photo storage and the kit\n"
-      "service) on 127.0.0.1 until SIGINT or SIGTERM, and writes \"listening on 127.0.0.1:PORT\" first.\n"
+      "Serves the Zorvik back-end on 127.0.0.1 until SIGINT or SIGTERM, and writes\n"
+      "\"listening on 127.0.0.1:PORT\" first. It starts empty (the company register aside) unless --state\n"
+      "names a file it kept before. Every service shares the one root, http://127.0.0.1:PORT:\n"
       "\n"
+      "  API                      accounts, log-in, businesses, VAT registration, bank account, invoices\n"
+      "                           (/api/freelancers...; zorvik's ZORVIK_API_URL)\n"
+      "  company search           GET /companies?search_term=T, a fixed register of companies\n"
+      "                           (ZORVIK_COMPANIES_URL); --companies lists them\n"
+      "  configuration            GET / (the accepted app versions) and GET /upgrade (ZORVIK_CONFIG_URL)\n"
+      "  photos                   /qz-image-uploads[/KEY] (ZORVIK_PHOTO_URL)\n"
+      "  kit settings             /spi/v2/platforms/P/apps/A/settings (ZORVIK_KIT_SETTINGS_URL)\n"
+      "  kit registration         /spi/v1/platforms/P/apps[/A] (ZORVIK_KIT_CONFIGURE_URL)\n"
+      "  crash reports            /sdk-api/v1/platforms/P/apps/A/reports (ZORVIK_KIT_REPORTS_URL)\n"
+      "  analytics                the uploads the kit settings point at, under /sdk-api/\n"
+      "  attribution              install attribution (ZORVIK_WAYFINDER_URL)\n"
+      "  conversion               ad conversion pings under /pagead/conversion/ (ZORVIK_CONVERSION_URL)\n"
+      "  activity                 ad activity pings under /adactivity/ (ZORVIK_ACTIVITY_URL)\n"
+      "  beta                     /spi/v2/platforms/P/apps/A/beta_update_check (ZORVIK_KIT_BETA_URL)\n"
+      "  accounts                 GET /local/accounts?email=E: whether E signed up here\n"
+      "\n"
+      "options:\n"
       "  --port N                 serve on port N (0, the default: a free port the system picks)\n"
       "  --watch-stdin            also stop when standard input ends\n"
+      "  --state FILE             keep accounts, businesses, invoices, log-ins and photos in the SQLite "
+      "file\n"
+      "                           FILE (made when missing), so that the next start carries on; without it\n"
+      "                           they live in memory only\n"
       "  --account E-MAIL:PIN     open a ready account (a business named \"Demo Business\"); repeatable\n"
       "  --log FILE               write a line \"METHOD PATH STATUS\" to FILE for each answer\n"
       "  --reports DIR            write each crash report stored into DIR/<report id>/, a file a part\n"
+      "  --companies              print the company register's names and numbers, and stop\n"
+      "  --help, -h               print this help and stop\n"
+      "\n"
+      "failure hooks:\n"
       "  --fail METHOD PATTERN STATUS [COUNT]\n"
       "                           answer requests of METHOD (\"*\": any) on paths matching PATTERN\n"
       "                           (\":name\" segments, a final \"*\") with STATUS and an error body, the\n"
       "                           next COUNT of them or all; repeatable\n"
-      "  --help, -h               print this help and stop\n"
       "\n"
       "Exit status: 0 after a stop, 2 for bad arguments, 1 when it cannot serve.\n";
 
@@ -199,9 +230,9 @@ void watchStandardInput()
 
 int main(int argc, char** argv)
 {
-    const char* usage
-        = "usage: zorvik-backend [--port N] [--watch-stdin] [--account E-MAIL:PIN]... [--log FILE]"
-          " [--reports DIR] [--fail METHOD PATTERN STATUS [COUNT]]...\n";
+    const char* usage = "usage: zorvik-backend [--port N] [--watch-stdin] [--state FILE] [--account "
+                        "E-MAIL:PIN]... [--log FILE]"
+                        " [--reports DIR] [--fail METHOD PATTERN STATUS [COUNT]]...\n";
     auto parsed = testing::program::parseOptions(argc, argv);
     if (!parsed.options) {
         std::cerr << "zorvik-backend: " << parsed.error << "\n" << usage;
@@ -210,6 +241,14 @@ int main(int argc, char** argv)
     auto& options = parsed.options;
     if (options->help) {
         std::cout << usage << kHelp;
+        return 0;
+    }
+    if (options->listCompanies) {
+        for (const auto& company : *testing::CompanyRegister::fixture()) {
+            auto record = company.dictionary();
+            std::cout << record->get("registrationNumber").stringValue() << "  "
+                      << record->get("companyName").stringValue() << "\n";
+        }
         return 0;
     }
 
@@ -226,7 +265,16 @@ int main(int argc, char** argv)
         std::ofstream log;
         std::mutex logMutex;
         testing::Backend backend;
-        for (const auto& account : options->accounts) {
+        if (!options->stateFile.empty())
+            backend.state().keepIn(options->stateFile);
+        // Accounts the state file holds from an earlier start are left as they are.
+        std::vector<bool> kept;
+        for (const auto& account : options->accounts)
+            kept.push_back(backend.state().knowsEmail(account.email));
+        for (std::size_t i = 0; i < options->accounts.size(); ++i) {
+            const auto& account = options->accounts[i];
+            if (kept[i])
+                continue;
             auto business = platform::foundation::Dictionary::make({ { "name", "Demo Business" } });
             if (!backend.state().addAccount(account.email, account.pin, business)) {
                 std::cerr << "zorvik-backend: cannot open the account " << account.email << "\n";

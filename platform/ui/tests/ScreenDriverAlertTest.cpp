@@ -6,6 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace platform::ui::test {
 namespace {
 
@@ -25,6 +29,47 @@ TEST_F(ScreenDriverTest, AlertCoversTheScreenAndItsActionsArePicked)
     run("tap Delete\nwait 0.3\nalert Yes\nwait 0.3\n");
     EXPECT_TRUE(signUp->deleted);
     EXPECT_THROW(driver.execute("alert Yes"), ScreenDriverError);
+}
+
+TEST_F(ScreenDriverTest, ATapThatCannotLandSaysWhatStopsIt)
+{
+    auto signUpButton
+        = [this] { return std::dynamic_pointer_cast<Button>(signUp->view()->subviews().at(1)); };
+    auto cover = std::make_shared<View>(Rect(0, 90, 320, 160));
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void()> undo;
+        std::string line;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "disabled", [&] { signUpButton()->setEnabled(false); }, [&] { signUpButton()->setEnabled(true); },
+            "tap Sign up",
+            "\"Sign up\" cannot be tapped, disabled:\n  Button (20, 100, 280, 44) \"Sign up\"" },
+        { "covered", [&] { signUp->view()->addSubview(cover); }, [&] { cover->removeFromSuperview(); },
+            "tap Sign up", "\"Sign up\" cannot be tapped, covered by View (0, 90, 320, 160):" },
+        { "several covered", [&] { signUp->view()->addSubview(cover); },
+            [&] { cover->removeFromSuperview(); }, "tap Go",
+            "\"Go\" cannot be tapped:\n  Button (20, 200, 130, 44) \"Go\": covered by View (0, 90, 320, "
+            "160)\n"
+            "  Button (170, 200, 130, 44) \"Go\": covered by View (0, 90, 320, 160)" },
+        { "behind an alert", [&] { run("tap Delete\nwait 0.3\n"); }, [&] { run("alert Go\nwait 0.3\n"); },
+            "tap Sign up",
+            "\"Sign up\" cannot be tapped, behind the alert \"Delete everything?\": press one of its buttons "
+            "first (alert <button>):" },
+    };
+    for (const auto& test : cases) {
+        test.arrange();
+        try {
+            driver.execute(test.line);
+            ADD_FAILURE() << test.name << ": the tap landed";
+        } catch (const ScreenDriverError& error) {
+            EXPECT_THAT(error.what(), HasSubstr(test.message)) << test.name;
+        }
+        test.undo();
+    }
+    EXPECT_FALSE(signUp->deleted);
 }
 
 TEST_F(ScreenDriverTest, AnAlertOrPickerStillSlidingOnOrOffTakesNoPress)

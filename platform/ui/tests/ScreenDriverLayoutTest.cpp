@@ -128,7 +128,8 @@ TEST_F(ScreenDriverTest, TheKeyboardCoversTheFootOfTheScreenAndItsBarTakesTaps)
             try {
                 driver.tap("Send");
             } catch (const ScreenDriverError& error) {
-                EXPECT_THAT(error.what(), HasSubstr("\"Send\" cannot be tapped (disabled or covered)"));
+                EXPECT_THAT(error.what(),
+                    HasSubstr("\"Send\" cannot be tapped, under the keyboard: tap Next or Done first"));
                 throw;
             }
         },

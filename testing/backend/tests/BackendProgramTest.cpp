@@ -167,8 +167,14 @@ TEST(BackendProgramTest, HelpTellsTheOptionsAndStops)
         ASSERT_TRUE(program.started());
         auto text = program.readAll(5s);
         EXPECT_TRUE(text.starts_with("usage: zorvik-backend [--port N]")) << text;
-        for (const char* option : { "--port", "--watch-stdin", "--account", "--log", "--reports", "--fail" })
+        for (const char* option : { "--port", "--watch-stdin", "--state", "--account", "--log", "--reports",
+                 "--companies", "--fail" })
             EXPECT_NE(text.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+        for (const char* service :
+            { "API", "company search", "configuration", "photos", "kit settings", "kit registration",
+                "crash reports", "analytics", "attribution", "conversion", "activity", "beta" })
+            EXPECT_NE(text.find("\n  " + std::string(service)), std::string::npos) << service;
+        EXPECT_NE(text.find("\nfailure hooks:\n  --fail "), std::string::npos);
         EXPECT_EQ(program.wait(30s), 0);
     }
 }
