@@ -21,8 +21,8 @@ namespace platform::foundation {
 /// a reader sees the old content or the new, never a part. A write goes to a
 /// temporary file beside the target (".NAME.tmp-XXXXXX") that is renamed over
 /// it; the temporary files of writers that were killed mid-write are removed
-/// when Documents or Library/Preferences is first opened by this process. A written file has the permissions
-/// the process's umask gives. The app's folders are made as createDirectories() makes them. Thread-safe.
+/// when Documents or Library/Preferences is first opened by this process.
+/// Thread-safe.
 class Files {
 public:
     /// The folder that holds Documents and Library.
@@ -88,8 +88,7 @@ public:
     /// True when `path` is a folder.
     static bool isDirectory(const std::filesystem::path& path);
 
-    /// Creates the folder and its parents. A file standing where one of them belongs inside the home folder
-    /// is moved aside as moveAside() does, and logged. Returns true when the folder exists afterwards.
+    /// Creates the folder and its parents. Returns true when the folder exists afterwards.
     static bool createDirectories(const std::filesystem::path& path);
 };
 
