@@ -7,6 +7,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/Trimmed.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,14 +31,7 @@ double sinceReferenceDate()
     return platform::foundation::now().secondsSince1970 - WayfinderRequestCache::kReferenceDate;
 }
 
-std::string trimmed(std::string text)
-{
-    auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
+using platform::foundation::trimmed;
 
 }
 
@@ -56,9 +50,8 @@ std::optional<fs::path> WayfinderRequestCache::getCacheDirectoryPath()
     auto caches = platform::foundation::Files::cachesDirectory().value_or(
         platform::foundation::Files::homeDirectory() / "Library" / "Caches");
     m_cacheDirectoryPath = caches / "WayfinderCache";
-    std::error_code error;
-    if (!fs::exists(*m_cacheDirectoryPath, error) && !fs::create_directory(*m_cacheDirectoryPath, error)) {
-        log().write("[WayfinderCache Directory] " + error.message());
+    if (!platform::foundation::Files::createDirectories(*m_cacheDirectoryPath)) {
+        log().write("[WayfinderCache Directory] unable to create " + m_cacheDirectoryPath->string());
         return std::nullopt;
     }
     platform::foundation::Files::removeStaleTemporaries(*m_cacheDirectoryPath);
@@ -150,11 +143,11 @@ std::vector<std::shared_ptr<WayfinderRequestCacheData>> WayfinderRequestCache::g
             if (line.starts_with("url=")) {
                 char inCache[64];
                 std::snprintf(inCache, sizeof inCache, "&timeincache=%f", sinceReferenceDate() - written);
-                request->requestURL = trimmed(line.substr(4)) + inCache;
+                request->requestURL = std::string(trimmed(line.substr(4))) + inCache;
             } else if (line.starts_with("version=")) {
-                request->sdkVersion = trimmed(line.substr(8));
+                request->sdkVersion = std::string(trimmed(line.substr(8)));
             } else if (line.starts_with("data=")) {
-                request->postData = trimmed(line.substr(5));
+                request->postData = std::string(trimmed(line.substr(5)));
             } else if (line.starts_with("tries=")) {
                 request->tries = std::atoi(line.c_str() + 6);
             }

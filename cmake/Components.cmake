@@ -43,5 +43,6 @@ function(zorvik_add_tests name)
   if(ZORVIK_SANITIZE)
     target_compile_options(${name} PRIVATE -O0 -g)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  # Listing a large program's tests under the sanitizers takes seconds on a loaded machine.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
 endfunction()

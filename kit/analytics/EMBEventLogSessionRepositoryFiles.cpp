@@ -2,6 +2,7 @@
 #include "kit/analytics/EMBEventLogSessionRepository.h"
 
 #include "kit/analytics/EMBFileSystemError.h"
+#include "platform/foundation/Files.h"
 
 #include <algorithm>
 
@@ -80,16 +81,11 @@ std::optional<bool> EMBEventLogSessionRepository::keeps(
 
 bool EMBEventLogSessionRepository::createDirectoryWithURL(const Path& directory, ErrorOut error) const
 {
-    std::error_code code;
-    auto status = fs::status(directory, code);
-    if (fs::is_directory(status))
+    // A file standing in the folder's place (or in one above it) is moved aside as damaged, not left to keep
+    // analytics off at every launch.
+    if (platform::foundation::Files::createDirectories(directory))
         return true;
-    if (fs::exists(status) && !deleteItemAtURL(directory, error))
-        return false;
-    fs::create_directories(directory, code);
-    if (code)
-        return EMBFail(error, EMBFileSystemError(code, directory));
-    return true;
+    return EMBFail(error, EMBFileSystemError(std::make_error_code(std::errc::not_a_directory), directory));
 }
 
 bool EMBEventLogSessionRepository::deleteItemAtURL(const Path& item, ErrorOut error) const

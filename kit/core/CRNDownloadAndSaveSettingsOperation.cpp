@@ -82,8 +82,7 @@ std::optional<Error> CRNDownloadAndSaveSettingsOperation::save(
     auto body = Files::readText(location);
     if (!body || !platform::foundation::parseJson(*body).value.dictionary())
         return failure(kInvalidSettingsCode, "The settings are not a JSON object.");
-    std::error_code ignored;
-    std::filesystem::create_directories(m_settingsDirectoryPath, ignored);
+    Files::createDirectories(m_settingsDirectoryPath);
     if (!Files::writeText(m_settingsFilePath, *body))
         return failure(
             kSaveFailedCode, "The settings could not be saved to " + m_settingsFilePath.string() + ".");

@@ -1,6 +1,7 @@
 #include "kit/core/CRNNetworkResponseHandler.h"
 
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Trimmed.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,14 +17,7 @@ using platform::http::Task;
 
 namespace {
 
-std::string_view trimmed(std::string_view text)
-{
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
-        text.remove_prefix(1);
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
-        text.remove_suffix(1);
-    return text;
-}
+using platform::foundation::trimmed;
 
 bool equalIgnoringCase(std::string_view left, std::string_view right)
 {

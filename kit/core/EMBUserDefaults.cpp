@@ -168,10 +168,8 @@ bool EMBUserDefaults::synchronize()
     std::lock_guard io(m_ioMutex);
     if (m_fileUnreadable)
         return false;
-    std::error_code error;
-    if (!fs::is_directory(m_directory, error) && !fs::create_directories(m_directory, error)) {
-        log().write(
-            "failed to create directory with error:" + error.message() + " (" + m_directory.string() + ")");
+    if (!Files::createDirectories(m_directory)) {
+        log().write("failed to create directory (" + m_directory.string() + ")");
         return false;
     }
     auto text = PropertyList::xml(Value(values));

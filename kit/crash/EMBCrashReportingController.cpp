@@ -84,6 +84,9 @@ bool EMBCrashReportingController::startWithProfilingMark(
             "An application must have a valid bundle idenifier in its Info.plist");
         return false;
     }
+    // No folder of this home's own to keep reports in (the file manager said why): nothing is recorded.
+    if (m_fileManager->rootPath().empty())
+        return false;
     if (!settings().crashReportingEnabled()) {
         crashLog().write("Reporting is disabled");
         m_fileManager->removeContentsOfAllPaths();
@@ -122,6 +125,8 @@ bool EMBCrashReportingController::setUpCurrentReport()
     auto identifier = Cairn::sharedSDK().executionIdentifier();
     auto path = m_fileManager->setupNewPathForExecutionIdentifier(identifier);
     m_currentReport = path ? EMBInternalReport::reportWithPath(*path, identifier) : nullptr;
+    if (m_currentReport)
+        m_liveFolder = std::make_unique<EMBLiveFolder>(*path);
     if (!m_currentReport)
         crashLog().write("Unable to setup a new report");
     return m_currentReport != nullptr;

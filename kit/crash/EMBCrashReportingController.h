@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/crash/EMBAlert.h"
+#include "kit/crash/EMBLiveFolder.h"
 #include "kit/crash/EMBNetworkClient.h"
 #include "kit/crash/EMBReportsController.h"
 #include "kit/crash/EMBSettings.h"
@@ -214,6 +215,8 @@ private:
     std::optional<EMBSettings> m_settings;
 
     std::shared_ptr<EMBInternalReport> m_currentReport;
+    /// This launch's report folder marked live for as long as the controller runs the launch.
+    std::unique_ptr<EMBLiveFolder> m_liveFolder;
     bool m_lastLaunchFailed { false };
     std::vector<platform::foundation::ObserverToken> m_observers;
 

@@ -38,6 +38,10 @@ bool EMBCrashReportingController::processExistingActiveReports(
 
 bool EMBCrashReportingController::processExistingReport(const std::string& path, bool urgent)
 {
+    // A folder of a launch still running (another process on the same folders) is its own, not an earlier
+    // launch's.
+    if (EMBLiveFolder::isLive(path))
+        return false;
     auto report = openReport(path);
     if (!report)
         return false;

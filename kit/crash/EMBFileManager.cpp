@@ -1,6 +1,7 @@
 #include "kit/crash/EMBFileManager.h"
 
 #include "kit/crash/EMBInternalReport.h"
+#include "kit/crash/EMBLiveFolder.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
@@ -22,11 +23,18 @@ void log(const std::string& message)
     platform::foundation::Log().write(message);
 }
 
+// The layout lives under the app's own Caches folder only: a folder shared with other homes would have a
+// launch take another home's reports for its own. Empty when there is no usable Caches folder.
 std::string defaultRootPath()
 {
-    auto caches = platform::foundation::Files::cachesDirectory().value_or(fs::temp_directory_path());
+    auto caches = platform::foundation::Files::cachesDirectory();
+    if (!caches) {
+        platform::foundation::Log("[Ember:Crash]")
+            .write("No usable Caches folder: crash reporting is off for this launch");
+        return {};
+    }
     auto identifier = platform::foundation::Bundle::main()->bundleIdentifier().value_or("");
-    return (caches / "com.ember.data" / identifier).string();
+    return (*caches / "com.ember.data" / identifier).string();
 }
 
 // Entry names of `directory` in listing order (by name, so that the order is the same on every run).
@@ -47,7 +55,7 @@ void removeDotEntries(const std::string& directory, int depth)
         std::error_code error;
         if (name.starts_with("."))
             fs::remove_all(path, error);
-        else if (depth > 1 && fs::is_directory(path, error))
+        else if (depth > 1 && fs::is_directory(path, error) && !EMBLiveFolder::isLive(path))
             removeDotEntries(path, depth - 1);
     }
 }
@@ -67,8 +75,9 @@ EMBFileManager::EMBFileManager(std::string rootPath)
 bool EMBFileManager::createDirectoryAtPath(const std::string& path) const
 {
     std::error_code error;
-    fs::create_directories(path, error);
-    if (!error)
+    if (m_rootPath.empty() || !platform::foundation::Files::createDirectories(path))
+        error = std::make_error_code(std::errc::not_a_directory);
+    else
         fs::permissions(path, fs::perms(0755), error);
     if (error) {
         log("[FileManager] Unable to create directory " + path + ": " + error.message());

@@ -58,7 +58,8 @@ public:
     std::vector<std::string> preparedPathContents() const { return contentsOfDirectory(preparedPath()); }
 
     /// Creates the active, processing and prepared directories (stopping at the first failure), then deletes
-    /// the "."-files a killed launch left half-written in them and in their report directories.
+    /// the "."-files a killed launch left half-written in them and in their report directories (not in those
+    /// of launches still running).
     bool prepareForNewLaunch() const;
     /// Creates active/<identifier> and answers it; nullopt when it cannot be made.
     std::optional<std::string> setupNewPathForExecutionIdentifier(const std::string& identifier) const;

@@ -1,7 +1,7 @@
 #include "kit/crash/EMBKeyValueStorage.h"
 
 #include "kit/crash/EMBFileManager.h"
-#include "kit/crash/EMBUserLogging.h"
+#include "kit/crash/EMBLoggingQueue.h"
 #include "kit/crash/capture/EMBCaptureUtilities.h"
 #include "kit/crash/capture/EMBDataHelpers.h"
 #include "kit/crash/capture/EMBFile.h"
@@ -70,10 +70,9 @@ private:
 void EMBUserLoggingRecordKeyValue(const std::string& key, const std::optional<std::string>& value,
     const EMBKeyValueStorage* storage, std::uint32_t* counter)
 {
-    auto* queue = EMBUserLoggingQueue();
-    if (queue == nullptr)
+    if (storage == nullptr || storage->queue == nullptr)
         return;
-    queue->sync([&] { EMBUserLoggingWriteKeyValue(key, value, storage, counter); });
+    storage->queue->sync([&] { EMBUserLoggingWriteKeyValue(key, value, storage, counter); });
 }
 
 bool EMBUserLoggingWriteKeyValue(const std::string& key, const std::optional<std::string>& value,
@@ -83,7 +82,7 @@ bool EMBUserLoggingWriteKeyValue(const std::string& key, const std::optional<std
         EMBSDKFileLog("%s: Bad parameters\n", __func__);
         return false;
     }
-    auto* queue = EMBUserLoggingQueue();
+    auto* queue = storage->queue;
     if (queue == nullptr || !queue->isCurrent()) {
         EMBSDKFileLog("%s: Error: k-v write off the logging queue\n", __func__);
         return false;
@@ -154,8 +153,6 @@ void EMBUserLoggingCompactKVEntries(const EMBKeyValueStorage* storage)
 
 std::optional<std::vector<DictionaryRef>> EMBUserLoggingStoredKeyValues(const std::string& path)
 {
-    if (!EMBUserLoggingIsInitialized())
-        return std::nullopt;
     auto sections = EMBFileReadSections(
         path, true, [](DictionaryRef record) { return record->get("kv").dictionary(); });
     if (!sections)

@@ -43,6 +43,7 @@ void EMBReport::record(const std::string& key, const platform::foundation::Value
     const auto& limits = internal ? launch->internalKVStorage : launch->userKVStorage;
     storage.compactionThreshold = limits.compactionThreshold;
     storage.maxCountOfKeys = limits.maxCountOfKeys;
+    storage.queue = limits.queue;
     EMBUserLoggingRecordKeyValue(
         key, EMBValueDescription(value), &storage, internal ? &m_internalKVCounter : &m_userKVCounter);
 }

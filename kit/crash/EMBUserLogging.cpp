@@ -97,6 +97,8 @@ void EMBUserLoggingInit(EMBUserLoggingStorages* storages, EMBUserLoggingWritable
         std::lock_guard lock(g_queueLock);
         if (!g_queue)
             g_queue = std::make_unique<EMBLoggingQueue>("com.cairn.ember.ios.logging");
+        storages->userKVStorage.queue = g_queue.get();
+        storages->internalKVStorage.queue = g_queue.get();
     }
     writable->logStorageCurrentFile = &storages->logStorage.pathA;
     writable->errorStorageCurrentFile = &storages->errorStorage.pathA;
@@ -114,7 +116,10 @@ void EMBUserLoggingInit(EMBUserLoggingStorages* storages, EMBUserLoggingWritable
 
 void EMBUserLoggingDeinit()
 {
-    g_storages = nullptr;
+    if (EMBUserLoggingStorages* storages = g_storages.exchange(nullptr)) {
+        storages->userKVStorage.queue = nullptr;
+        storages->internalKVStorage.queue = nullptr;
+    }
     std::unique_ptr<EMBLoggingQueue> queue;
     {
         std::lock_guard lock(g_queueLock);

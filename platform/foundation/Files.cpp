@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -57,12 +59,41 @@ fs::path defaultBundle()
     return ZORVIK_RESOURCES_DIR;
 }
 
+// A file (or anything but a folder) standing where a folder of the app belongs, at `path` or at one of the
+// folders above it inside the home folder, would keep the folder, and whatever keeps its data there, out of
+// use at every launch: it is moved aside as damaged, where a person can find it. Nothing outside the home
+// folder is touched. Answers whether something was moved.
+bool moveAsideWhatStandsInTheWay(const fs::path& path)
+{
+    fs::path home = Files::homeDirectory().lexically_normal();
+    for (fs::path at = path.lexically_normal(); at.has_relative_path() && at != home; at = at.parent_path()) {
+        if (auto inside = at.lexically_relative(home); inside.empty() || *inside.begin() == "..")
+            return false;
+        std::error_code error;
+        auto status = fs::status(at, error);
+        if (!fs::exists(status))
+            continue;
+        if (fs::is_directory(status))
+            return false;
+        auto aside = Files::moveAside(at);
+        Log("[Files]").write(at.string() + " is not a folder: "
+            + (aside ? "moved it to " + aside->filename().string() : "it could not be moved aside"));
+        return aside.has_value();
+    }
+    return false;
+}
+
 std::optional<fs::path> existingDirectory(const fs::path& path)
 {
     std::error_code error;
     fs::create_directories(path, error);
     if (fs::is_directory(path, error))
         return path;
+    if (moveAsideWhatStandsInTheWay(path)) {
+        fs::create_directories(path, error);
+        if (fs::is_directory(path, error))
+            return path;
+    }
     return std::nullopt;
 }
 
@@ -115,6 +146,21 @@ std::optional<fs::path> openedAppFolder(const fs::path& path)
     return folder;
 }
 
+// The mode a file gets when made with open(2)'s usual 0666 under the process's umask now (mkostemp makes
+// its files 0600 whatever the umask).
+mode_t newFileMode()
+{
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:")) {
+            mask = static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+            break;
+        }
+    }
+    return 0666 & ~mask;
+}
+
 bool writeAll(int descriptor, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -141,7 +187,7 @@ bool writeAtomically(const fs::path& path, const char* data, std::size_t size)
     if (descriptor < 0)
         return false;
     // The lock stays until the file has its final name, so that a sweep never takes a live one.
-    bool written = ::flock(descriptor, LOCK_EX) == 0 && ::fchmod(descriptor, 0644) == 0
+    bool written = ::flock(descriptor, LOCK_EX) == 0 && ::fchmod(descriptor, newFileMode()) == 0
         && writeAll(descriptor, data, size) && ::fsync(descriptor) == 0;
     bool renamed = written && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!renamed)

@@ -1,5 +1,6 @@
 #include "platform/http/Transfer.h"
 
+#include "platform/foundation/Trimmed.h"
 #include "platform/http/TrustContexts.h"
 #include "platform/http/Url.h"
 #include "platform/http/UrlLoading.h"
@@ -15,15 +16,7 @@ namespace {
 constexpr int kMaximumRedirects = 10;
 constexpr std::size_t kMebibyte = 1024 * 1024;
 
-std::string trimmed(std::string_view text)
-{
-    auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-    while (!text.empty() && isSpace(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && isSpace(text.back()))
-        text.remove_suffix(1);
-    return std::string(text);
-}
+using platform::foundation::trimmed;
 
 std::string lowercased(std::string text)
 {
@@ -290,11 +283,12 @@ size_t Transfer::receiveHeader(char* data, size_t size, size_t count, void* user
         transfer->m_responseHeaders.clear();
         auto firstSpace = line.find(' ');
         auto secondSpace = firstSpace == std::string_view::npos ? firstSpace : line.find(' ', firstSpace + 1);
-        transfer->m_outcome.reason
-            = secondSpace == std::string_view::npos ? "" : lowercased(trimmed(line.substr(secondSpace + 1)));
+        transfer->m_outcome.reason = secondSpace == std::string_view::npos
+            ? ""
+            : lowercased(std::string(trimmed(line.substr(secondSpace + 1))));
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
         transfer->m_responseHeaders.emplace_back(
-            trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
+            std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
     }
     return size * count;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Trimmed.h"
 #include "platform/ui/ContactsStore.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
@@ -16,14 +17,7 @@ namespace platform::ui {
 
 namespace {
 
-std::string trimmed(const std::string& text)
-{
-    auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return "";
-    auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
+using platform::foundation::trimmed;
 
 const char* helpText()
 {
@@ -52,12 +46,13 @@ ScreenDriver::Command ScreenDriver::parseCommand(const std::string& line)
 {
     // Editors that save UTF-8 with a byte order mark put it before a script's first command.
     constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
-    std::string command = trimmed(line.starts_with(byteOrderMark) ? line.substr(byteOrderMark.size()) : line);
+    std::string command { trimmed(
+        line.starts_with(byteOrderMark) ? line.substr(byteOrderMark.size()) : line) };
     if (command.empty() || command[0] == '#')
         return { command, "", "" };
     auto space = command.find(' ');
     return { command, command.substr(0, space),
-        space == std::string::npos ? "" : trimmed(command.substr(space + 1)) };
+        space == std::string::npos ? "" : std::string(trimmed(command.substr(space + 1))) };
 }
 
 double ScreenDriver::parseNumber(const std::string& text, const std::string& what)
@@ -129,7 +124,7 @@ std::string ScreenDriver::execute(const std::string& line)
         if (last == std::string::npos)
             throw ScreenDriverError("swipe needs a row's text and an offset, as in \"swipe Acme Ltd 0\"");
         double offset = parseNumber(argument.substr(last + 1), "swipe");
-        auto text = trimmed(argument.substr(0, last));
+        std::string text { trimmed(argument.substr(0, last)) };
         bool isRow = swipeable(text).second;
         double rest = swipe(text, offset);
         return std::string(isRow ? "the row" : "the page") + " rests at offset " + formatNumber(rest) + "\n";
@@ -149,7 +144,7 @@ std::string ScreenDriver::execute(const std::string& line)
             return "";
         }
         if (argument.rfind("pick ", 0) == 0) {
-            std::string file = trimmed(argument.substr(5));
+            std::string file { trimmed(argument.substr(5)) };
             auto bytes = foundation::Files::readBytes(file);
             auto image = bytes ? Image::fromPNGData(*bytes) : nullptr;
             if (!image)

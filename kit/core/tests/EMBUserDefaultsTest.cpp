@@ -14,7 +14,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 using kit::EMBUserDefaults;
 using platform::foundation::Bytes;
@@ -211,25 +213,41 @@ TEST_F(EMBUserDefaultsTest, AKeyOfTheStandardDefaultsMovesOverOnce)
 
 TEST_F(EMBUserDefaultsTest, AKillDuringSynchronizeLeavesAWholeFile)
 {
-    testing::ChildProcess writer({ ZORVIK_DEFAULTS_WRITER, folder().string() });
-    long saved = 0;
-    while (saved < 25) {
-        auto line = writer.readLine(std::chrono::seconds(10));
-        ASSERT_TRUE(line && line->starts_with("saved ")) << (line ? *line : "no line");
-        saved = std::stol(line->substr(6));
-    }
-    writer.signal(SIGKILL);
-    writer.wait(std::chrono::seconds(10));
+    // Killed at a moment of its own choosing after some saves, and stopped halfway through a save's write.
+    for (long stopIn : { 0L, 2L, 25L }) {
+        SCOPED_TRACE("stopped in save " + std::to_string(stopIn));
+        fs::remove_all(folder());
+        std::vector<std::string> arguments { ZORVIK_DEFAULTS_WRITER, folder().string() };
+        if (stopIn > 0)
+            arguments.push_back(std::to_string(stopIn));
+        testing::ChildProcess writer(arguments);
+        long saved = 0;
+        for (;;) {
+            auto line = writer.readLine(std::chrono::seconds(10));
+            ASSERT_TRUE(line && (line->starts_with("saved ") || *line == "stopped"))
+                << (line ? *line : "no line");
+            if (*line == "stopped")
+                break;
+            saved = std::stol(line->substr(6));
+            if (stopIn == 0 && saved >= 25)
+                break;
+        }
+        writer.signal(SIGKILL);
+        writer.wait(std::chrono::seconds(10));
+        if (stopIn > 0) {
+            EXPECT_EQ(saved, stopIn - 1);
+        }
 
-    auto bytes = Files::readBytes(file());
-    ASSERT_TRUE(bytes);
-    auto value = PropertyList::read(*bytes);
-    ASSERT_TRUE(value && value->dictionary()) << "the file must be whole";
-    auto count = value->dictionary()->get("count").integer();
-    ASSERT_TRUE(count);
-    EXPECT_GE(*count, saved);
-    for (long index = 1; index <= *count; ++index)
-        EXPECT_TRUE(value->dictionary()->contains("key" + std::to_string(index))) << index;
+        auto bytes = Files::readBytes(file());
+        ASSERT_TRUE(bytes);
+        auto value = PropertyList::read(*bytes);
+        ASSERT_TRUE(value && value->dictionary()) << "the file must be whole";
+        auto count = value->dictionary()->get("count").integer();
+        ASSERT_TRUE(count);
+        EXPECT_GE(*count, saved);
+        for (long index = 1; index <= *count; ++index)
+            EXPECT_TRUE(value->dictionary()->contains("key" + std::to_string(index))) << index;
+    }
 }
 
 TEST_F(EMBUserDefaultsTest, ThreadsChangingValuesWhileItSynchronizes)

@@ -9,6 +9,7 @@
 #include "kit/crash/capture/EMBProcessRecords.h"
 #include "kit/crash/capture/EMBSDKLog.h"
 #include "kit/crash/capture/EMBSignal.h"
+#include "kit/crash/capture/EMBThreadSignalStacks.h"
 #include "kit/crash/capture/EMBThreadSuspension.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Files.h"
@@ -146,6 +147,7 @@ void EMBContextBaseDeinit()
         return;
     EMBAllocatorUnprotect(g_context.allocator);
     EMBSignalUninstall(&context->signal);
+    EMBThreadSignalStacksUninstall();
     EMBExceptionUninstall(&context->exception);
     EMBBinaryImageDeinit();
     if (EMBUserLoggingIsInitialized())
@@ -186,8 +188,10 @@ void EMBContextInitialize(const EMBContextInitParameters* params)
     context.exception.path = EMBDupString(join(directory, "exception.embrecord").c_str());
     std::string machPath = join(directory, "mach_exception.embrecord");
     EMBMetadata metadata = EMBMetadataFromParameters(*params);
-    if (!context.debuggerAttached)
+    if (!context.debuggerAttached) {
         installSignalStack(context);
+        EMBThreadSignalStacksInstall();
+    }
 
     // Logging is ready before this returns, however long the rest takes: what the app logs and the keys
     // the kits write from launch on are kept, not dropped for want of a place to go.

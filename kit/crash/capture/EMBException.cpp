@@ -2,6 +2,7 @@
 
 #include "kit/crash/EMBUserLogging.h"
 
+#include "kit/crash/capture/EMBCaptureTurn.h"
 #include "kit/crash/capture/EMBCaptureUtilities.h"
 #include "kit/crash/capture/EMBContext.h"
 #include "kit/crash/capture/EMBCrashMessages.h"
@@ -17,7 +18,6 @@
 #include <ctime>
 #include <cxxabi.h>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -42,13 +42,6 @@ const char* typeName(EMBExceptionType type)
 bool isFatal(EMBExceptionType type)
 {
     return type == EMBExceptionType::ObjectiveC || type == EMBExceptionType::Cpp;
-}
-
-// Fatal records are written one at a time, each on the thread that ends the process.
-std::mutex& fatalRecordMutex()
-{
-    static auto* mutex = new std::mutex;
-    return *mutex;
 }
 
 void recordCpp(const std::string& name, const char* reason)
@@ -115,17 +108,22 @@ void EMBTerminateHandler()
     EMBSDKFileLog("%s: C++ terminate handler invoked\n", __func__);
     EMBReadOnlyContext* context = EMBCurrentContext().readOnly.load();
     std::terminate_handler previous = context != nullptr ? context->exception.previousHandler : nullptr;
-    if (previous == EMBTerminateHandler) {
-        EMBSDKFileLog("%s: Error: original handler was set recursively\n", __func__);
-        previous = nullptr;
-    } else if (previous != nullptr) {
-        EMBSDKFileLog("%s: restoring pre-existing handler\n", __func__);
-        if (std::set_terminate(previous) == previous) {
-            EMBSDKFileLog("%s: handler has already been restored, aborting\n", __func__);
-            std::abort();
+    {
+        // The turn is taken before the handler before is put back: another thread that terminates from then
+        // on goes through that handler to an abort whose capture waits for this record.
+        EMBCaptureTurn turn;
+        if (previous == EMBTerminateHandler) {
+            EMBSDKFileLog("%s: Error: original handler was set recursively\n", __func__);
+            previous = nullptr;
+        } else if (previous != nullptr) {
+            EMBSDKFileLog("%s: restoring pre-existing handler\n", __func__);
+            if (std::set_terminate(previous) == previous) {
+                EMBSDKFileLog("%s: handler has already been restored, aborting\n", __func__);
+                std::abort();
+            }
         }
+        recordCurrentException();
     }
-    recordCurrentException();
     if (previous != nullptr) {
         EMBSDKFileLog("%s: invoking pre-existing handler\n", __func__);
         previous();
@@ -152,17 +150,22 @@ void EMBExceptionRecord(EMBExceptionType type, const char* name, const char* rea
     EMBReadOnlyContext* readOnly = EMBCurrentContext().readOnly.load();
     EMBSDKFileLog("%s: Recording an exception structure (%d, %d)\n", __func__, int(deliver), int(isFatal(type)));
     if (isFatal(type)) {
-        std::lock_guard lock(fatalRecordMutex());
-        EMBFile file;
-        if (EMBFileInitWithPath(&file, readOnly->exception.path, false)) {
-            EMBExceptionWrite(&file, type, name, reason, frames);
-            EMBHandler(&file, gettid(), nullptr);
-            EMBFileClose(&file);
-            if (deliver)
-                EMBHandlerAttemptImmediateDelivery();
-        } else {
-            EMBSDKFileLog("%s: Unable to open exception file\n", __func__);
+        // Written one at a time with every other capture, each on the thread that ends the process.
+        bool written = false;
+        {
+            EMBCaptureTurn turn;
+            EMBFile file;
+            written = EMBFileInitWithPath(&file, readOnly->exception.path, false);
+            if (written) {
+                EMBExceptionWrite(&file, type, name, reason, frames);
+                EMBHandler(&file, gettid(), nullptr);
+                EMBFileClose(&file);
+            }
         }
+        if (!written)
+            EMBSDKFileLog("%s: Unable to open exception file\n", __func__);
+        else if (deliver)
+            EMBHandlerAttemptImmediateDelivery();
     } else if (const EMBUserLoggingStorages* storages = EMBUserLoggingCurrentStorages()) {
         EMBUserLoggingWriteAndCheckABFiles(&storages->customExceptionStorage,
             &EMBUserLoggingCurrentState()->customExceptionStorageCurrentFile,

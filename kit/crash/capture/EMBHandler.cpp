@@ -6,12 +6,28 @@
 #include "kit/crash/capture/EMBProcessRecords.h"
 #include "kit/crash/capture/EMBSDKLog.h"
 
+#include <atomic>
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace kit {
 
+namespace {
+
+// The thread running the fault path, 0 when none.
+std::atomic<pid_t> g_runningOn { 0 };
+
+}
+
 void EMBHandler(EMBFile* file, pid_t crashedThread, const ucontext_t* signalContext)
 {
+    // A fault inside the fault path reaches here again on the same thread: what was written stays.
+    pid_t self = gettid();
+    if (g_runningOn.load(std::memory_order_seq_cst) == self) {
+        EMBSDKFileLog("%s: Error: the fault path faulted; its thread records no more\n", __func__);
+        return;
+    }
+    g_runningOn.store(self, std::memory_order_seq_cst);
     EMBProcess process;
     EMBProcessInit(&process, crashedThread, signalContext);
     EMBProcessRequestSuspensionOfOtherThreads(&process);
@@ -24,6 +40,7 @@ void EMBHandler(EMBFile* file, pid_t crashedThread, const ucontext_t* signalCont
     EMBHostWriteDiskUsage(file);
     EMBProcessResumeAllOtherThreads(&process);
     EMBProcessDestroy(&process);
+    g_runningOn.store(0, std::memory_order_seq_cst);
 
     EMBReadOnlyContext* context = EMBCurrentContext().readOnly.load();
     if (context != nullptr && context->crashCallbackTarget != nullptr) {

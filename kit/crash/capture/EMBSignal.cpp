@@ -1,5 +1,6 @@
 #include "kit/crash/capture/EMBSignal.h"
 
+#include "kit/crash/capture/EMBCaptureTurn.h"
 #include "kit/crash/capture/EMBCaptureUtilities.h"
 #include "kit/crash/capture/EMBContext.h"
 #include "kit/crash/capture/EMBFile.h"
@@ -144,13 +145,16 @@ void EMBSignalHandler(int number, siginfo_t* info, void* machineContext)
         return;
     }
 
-    EMBFile file;
-    if (EMBFileInitWithPath(&file, readOnly->signal.path, false)) {
-        writeSignalRecord(&file, number, info, savedErrno);
-        EMBHandler(&file, gettid(), static_cast<const ucontext_t*>(machineContext));
-        EMBFileClose(&file);
-    } else {
-        EMBSDKFileLog("%s: Unable to open signal file\n", __func__);
+    {
+        EMBCaptureTurn turn;
+        EMBFile file;
+        if (EMBFileInitWithPath(&file, readOnly->signal.path, false)) {
+            writeSignalRecord(&file, number, info, savedErrno);
+            EMBHandler(&file, gettid(), static_cast<const ucontext_t*>(machineContext));
+            EMBFileClose(&file);
+        } else {
+            EMBSDKFileLog("%s: Unable to open signal file\n", __func__);
+        }
     }
     EMBSignalSafeInstallPreexistingHandlers(&readOnly->signal);
     context.writable->reportFinished.store(1, std::memory_order_seq_cst);

@@ -13,8 +13,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace kit::testing {
 namespace {
@@ -45,7 +48,22 @@ TEST(CrashReportingLaunch, DISABLED_Run)
     say(controller->currentReport()->identifier());
     if (std::string(crash) == "after-first-turn")
         mainQueue().runUntilIdle();
+    if (std::string(crash) == "when-told") {
+        char go = 0;
+        (void)!read(STDIN_FILENO, &go, 1);
+    }
     __builtin_trap();
+}
+
+// Starts a whole launch of the app on the fixture's device in a child process, which crashes when `when`
+// says (or when told, through its input, for "when-told").
+std::unique_ptr<::testing::ChildProcess> startLaunch(
+    const CrashReportingControllerFixture::Device& device, const char* when)
+{
+    return std::make_unique<::testing::ChildProcess>(crashChildCommand("CrashReportingLaunch.DISABLED_Run",
+        { std::string(kHomeVariable) + "=" + device.home.string(),
+            std::string(kBundleVariable) + "=" + device.bundle.string(),
+            std::string(kCrashVariable) + "=" + when }));
 }
 
 // Runs a whole launch of the app on the fixture's device in a child process, which crashes `when`; answers
@@ -53,14 +71,34 @@ TEST(CrashReportingLaunch, DISABLED_Run)
 std::optional<std::string> crashedLaunch(
     const CrashReportingControllerFixture::Device& device, const char* when)
 {
-    ::testing::ChildProcess child(crashChildCommand("CrashReportingLaunch.DISABLED_Run",
-        { std::string(kHomeVariable) + "=" + device.home.string(),
-            std::string(kBundleVariable) + "=" + device.bundle.string(),
-            std::string(kCrashVariable) + "=" + when }));
-    auto identifier = scenarioLine(child);
-    if (!child.deathSignal(std::chrono::seconds(30)))
+    auto child = startLaunch(device, when);
+    auto identifier = scenarioLine(*child);
+    if (!child->deathSignal(std::chrono::seconds(30)))
         return std::nullopt;
     return identifier;
+}
+
+TEST_F(EMBCrashReportingControllerTest, ALaunchStillRunningKeepsItsFolderFromAnotherProcessOnTheSameDevice)
+{
+    auto first = startLaunch(device(), "when-told");
+    auto identifier = scenarioLine(*first);
+    ASSERT_TRUE(identifier);
+    auto folder = std::filesystem::path(m_files->activePath()) / *identifier;
+
+    // A second process starts on the same folders and ends while the first runs.
+    ASSERT_TRUE(launch());
+    m_controller->waitUntilIdle();
+    EXPECT_TRUE(std::filesystem::exists(folder)) << "the running launch's folder is not an earlier launch's";
+    EXPECT_EQ(m_delegate->detected, kNoEntries);
+    endLaunch();
+
+    first->write("go");
+    ASSERT_TRUE(first->deathSignal(std::chrono::seconds(30)));
+    ASSERT_TRUE(launch());
+    m_controller->waitUntilIdle();
+    EXPECT_EQ(m_delegate->detected, std::vector<std::string> { *identifier });
+    EXPECT_TRUE(settle([&] { return !m_backend.crashReports().reportsWithIdentifier(*identifier).empty(); }))
+        << "the crash is reported";
 }
 
 TEST_F(EMBCrashReportingControllerTest, ALaunchThatDiedBeforeItsFirstTurnHasItsReportSentDuringTheNextStart)

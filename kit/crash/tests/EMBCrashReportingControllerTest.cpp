@@ -8,6 +8,7 @@
 #include "kit/crash/tests/CrashReportingControllerFixture.h"
 #include "kit/crash/tests/ReportsFixture.h"
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -189,6 +190,27 @@ TEST_F(EMBCrashReportingControllerTest, AnAppWithoutABundleIdentifierStartsNothi
     EXPECT_FALSE(launch());
     EXPECT_TRUE(logged("[Ember] An application must have a valid bundle idenifier in its Info.plist"));
     EXPECT_FALSE(EMBContextIsInitialized());
+}
+
+TEST_F(EMBCrashReportingControllerTest, TheReportFoldersAreTheHomesOwnOrNone)
+{
+    // A file where the active folder belongs is kept aside and the folder made.
+    fs::create_directories(fs::path(m_files->activePath()).parent_path());
+    std::ofstream(m_files->activePath()) << "not a folder";
+    ASSERT_TRUE(launch());
+    EXPECT_TRUE(fs::is_directory(m_files->activePath()));
+    EXPECT_TRUE(logged(m_files->activePath() + " is not a folder: moved it to active.corrupt-"));
+    endLaunch();
+
+    // A home without a usable Caches folder has no crash reporting, rather than a folder shared with others.
+    ::testing::TemporaryDirectory temporary;
+    m_environment.set("TMPDIR", temporary.path().string());
+    std::ofstream(m_home.path() / "blocked") << "";
+    platform::foundation::Files::setHomeDirectory(m_home.path() / "blocked" / "home");
+    m_files = std::make_shared<EMBFileManager>();
+    EXPECT_FALSE(launch());
+    EXPECT_TRUE(logged("[Ember:Crash] No usable Caches folder: crash reporting is off for this launch"));
+    EXPECT_TRUE(fs::is_empty(temporary.path())) << "nothing in the system's temporary folder";
 }
 
 TEST_F(EMBCrashReportingControllerTest, TheLegacyLayoutGoesFirstAndThisLaunchsDirectoryStays)

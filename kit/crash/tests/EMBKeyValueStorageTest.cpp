@@ -1,6 +1,7 @@
 #include "kit/crash/EMBKeyValueStorage.h"
 
 #include "kit/crash/EMBLoggingQueue.h"
+#include "kit/crash/tests/StoppingFileCalls.h"
 #include "kit/crash/tests/UserLoggingFixture.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Json.h"
@@ -14,8 +15,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace kit {
 namespace {
@@ -228,6 +232,63 @@ TEST(EMBKeyValueStorageKillTest, EveryReturnedKeyReadsBackAfterAKillAtAnyMoment)
             ASSERT_TRUE(stored.contains(key)) << key << " at moment " << moment << " (" << target << ")";
             EXPECT_GE(std::stol(stored.at(key)), value) << key << " at moment " << moment;
         }
+    }
+}
+
+// In a child: records keys each written once and never again, telling its parent of each one the call has
+// returned for, until it stops inside a compaction's file call (the moment its parent names).
+constexpr const char* kStopMomentVariable { "ZORVIK_KV_STOP_MOMENT" };
+
+TEST(EMBKeyValueStorageChild, DISABLED_RecordsNewKeysUntilStoppedInACompaction)
+{
+    const char* moment = std::getenv(kStopMomentVariable);
+    ASSERT_NE(moment, nullptr);
+    testing::stopAtFileCall("user_", std::atoi(moment));
+    EMBUserLoggingStorages storages;
+    EMBUserLoggingWritableState state;
+    testing::startChildLogging(storages, state, { .maxCustomKeys = 100000 });
+    for (long i = 0;; ++i) {
+        auto key = "key" + std::to_string(i);
+        EMBUserLoggingRecordUserKeyValue(key, Value(i));
+        auto line = key + "\n";
+        ASSERT_EQ(write(STDOUT_FILENO, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+}
+
+// A compaction is three file calls (the stale "." snapshot deleted, the new one renamed over the old, the
+// incremental file deleted): the child is killed before and after each call of the first three compactions.
+// From the second on the old snapshot holds keys the incremental file no longer has.
+TEST(EMBKeyValueStorageKillTest, EveryAcknowledgedKeyReadsBackAfterAKillInsideEachStepOfACompaction)
+{
+    constexpr int kCallsPerCompaction = 3;
+    for (int moment = 0; moment < 2 * kCallsPerCompaction * 3; ++moment) {
+        SCOPED_TRACE("moment " + std::to_string(moment));
+        ::testing::TemporaryDirectory directory;
+        auto child = testing::startLoggingChild(
+            "EMBKeyValueStorageChild.DISABLED_RecordsNewKeysUntilStoppedInACompaction", directory.path(),
+            { std::string(kStopMomentVariable) + "=" + std::to_string(moment) });
+        ASSERT_TRUE(child && child->started());
+        std::vector<std::string> acknowledged;
+        std::optional<std::string> line;
+        while ((line = child->readLine(std::chrono::seconds(30))) && *line != "stopped") {
+            if (line->starts_with("key"))
+                acknowledged.push_back(*line);
+        }
+        ASSERT_TRUE(line) << "the child never stopped";
+        child->signal(SIGKILL);
+        ASSERT_EQ(child->deathSignal(std::chrono::seconds(30)), SIGKILL);
+        while ((line = child->readLine(std::chrono::milliseconds(200)))) {
+            if (line->starts_with("key"))
+                acknowledged.push_back(*line);
+        }
+
+        auto stored = storedKeys((directory.path() / "user_compacted_kv.embrecord").string(),
+            (directory.path() / "user_incremental_kv.embrecord").string());
+        ASSERT_FALSE(acknowledged.empty());
+        std::size_t lost = 0;
+        for (const auto& key : acknowledged)
+            lost += stored.contains(key) ? 0 : 1;
+        EXPECT_EQ(lost, 0u) << "of " << acknowledged.size() << " acknowledged keys";
     }
 }
 

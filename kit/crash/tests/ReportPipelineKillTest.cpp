@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
 #include "testing/ChildProcess.h"
+#include "testing/backend/MultipartForm.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -146,6 +148,18 @@ TEST_P(ReportPipelineKillTest, AReportKilledAnywhereInThePipelineIsSentWholeByTh
         std::this_thread::sleep_for(killedAfter);
         child->signal(SIGKILL);
         child->deathSignal(20s);
+        // A package is in prepared only whole: named by its boundary, it parses to its closing boundary.
+        for (const auto& entry : fs::directory_iterator(root / "v3" / "prepared")) {
+            std::string name = entry.path().filename().string();
+            if (name.starts_with("."))
+                continue;
+            std::ifstream file(entry.path(), std::ios::binary);
+            std::string body((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            auto form = ::testing::MultipartForm::parse(
+                "multipart/form-data; boundary=" + entry.path().stem().string(), body);
+            EXPECT_TRUE(form && form->value("report_id") == kCrashedReportIdentifier)
+                << name << " is cut: " << body.size() << " bytes";
+        }
 
         // The next launch: stale "." entries cleared, then packages uploaded, processed reports packaged, and
         // active reports taken through, as crash reporting starts.

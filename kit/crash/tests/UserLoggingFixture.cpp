@@ -31,14 +31,16 @@ void UserLoggingFixture::drain()
 }
 
 std::unique_ptr<::testing::ChildProcess> startLoggingChild(
-    const std::string& test, const std::filesystem::path& directory)
+    const std::string& test, const std::filesystem::path& directory, std::vector<std::string> environment)
 {
     char self[PATH_MAX] {};
     if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
         return nullptr;
-    return std::make_unique<::testing::ChildProcess>(std::vector<std::string> { "/usr/bin/env",
-        std::string(kDirectoryVariable) + "=" + directory.string(), "ASAN_OPTIONS=detect_leaks=0", self,
-        "--gtest_also_run_disabled_tests", "--gtest_filter=" + test });
+    std::vector<std::string> arguments { "/usr/bin/env",
+        std::string(kDirectoryVariable) + "=" + directory.string(), "ASAN_OPTIONS=detect_leaks=0" };
+    arguments.insert(arguments.end(), environment.begin(), environment.end());
+    arguments.insert(arguments.end(), { self, "--gtest_also_run_disabled_tests", "--gtest_filter=" + test });
+    return std::make_unique<::testing::ChildProcess>(arguments);
 }
 
 void startChildLogging(

@@ -30,9 +30,10 @@ protected:
     EMBUserLoggingWritableState m_state;
 };
 
-/// This test program run as a child on the disabled test `test`, logging into `directory`.
-std::unique_ptr<::testing::ChildProcess> startLoggingChild(
-    const std::string& test, const std::filesystem::path& directory);
+/// This test program run as a child on the disabled test `test`, logging into `directory`, with
+/// `environment` ("NAME=value" entries) added.
+std::unique_ptr<::testing::ChildProcess> startLoggingChild(const std::string& test,
+    const std::filesystem::path& directory, std::vector<std::string> environment = {});
 /// In such a child: logging set up in its directory with `limits` (both kept for the child's life).
 void startChildLogging(EMBUserLoggingStorages& storages, EMBUserLoggingWritableState& state,
     const EMBUserLoggingLimits& limits);

@@ -1,4 +1,5 @@
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 
 #include "testing/TemporaryDirectory.h"
 
@@ -6,11 +7,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,6 +73,64 @@ TEST_F(FilesTest, DocumentsLiveUnderTheHomeFolderAndAreCreatedOnDemand)
     Files::setHomeDirectory(m_home.path() / "file");
     EXPECT_EQ(Files::documentsDirectory(), std::nullopt);
     EXPECT_EQ(Files::cachesDirectory(), std::nullopt);
+}
+
+TEST_F(FilesTest, AFileWhereAFolderBelongsIsMovedAsideAndTheFolderMade)
+{
+    struct Case {
+        const char* file;
+        const char* folder;
+    };
+    const Case cases[] {
+        { "Documents", "Documents" },
+        { "Library/Caches/com.ember.data/app/v3/active", "Library/Caches/com.ember.data/app/v3/active" },
+        { "Library/Caches", "Library/Caches/WayfinderCache" },
+        { "Library/Application Support/com.ember", "Library/Application Support/com.ember/settings" },
+    };
+    std::vector<std::string> log;
+    platform::foundation::Log::setCapture([&log](const std::string& line) { log.push_back(line); });
+    for (auto [file, folder] : cases) {
+        SCOPED_TRACE(file);
+        fs::remove_all(m_home.path() / "Documents");
+        fs::remove_all(m_home.path() / "Library");
+        fs::create_directories((m_home.path() / file).parent_path());
+        writeRaw(m_home.path() / file, "what stood there");
+        log.clear();
+        ASSERT_TRUE(Files::createDirectories(m_home.path() / folder));
+        EXPECT_TRUE(fs::is_directory(m_home.path() / folder));
+        std::vector<fs::path> aside;
+        for (const auto& entry : fs::directory_iterator((m_home.path() / file).parent_path())) {
+            if (entry.path().filename().string().starts_with(
+                    fs::path(file).filename().string() + ".corrupt-"))
+                aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u) << "kept for a look";
+        EXPECT_EQ(Files::readText(aside[0]), "what stood there");
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0],
+            "[Files] " + (m_home.path() / file).string() + " is not a folder: moved it to "
+                + aside[0].filename().string());
+    }
+    EXPECT_EQ(Files::documentsDirectory(), documents()) << "the app's own folders are made the same way";
+
+    // Nothing outside the home folder is moved: a home that is a file stays one.
+    writeRaw(m_home.path() / "file", "x");
+    Files::setHomeDirectory(m_home.path() / "file");
+    EXPECT_FALSE(Files::createDirectories(m_home.path() / "file" / "Documents"));
+    EXPECT_EQ(Files::readText(m_home.path() / "file"), "x");
+    platform::foundation::Log::setCapture({});
+}
+
+TEST_F(FilesTest, WrittenFilesFollowTheUmask)
+{
+    Files::createDirectories(documents());
+    for (auto [mask, mode] : { std::pair { mode_t(077), fs::perms(0600) },
+             std::pair { mode_t(022), fs::perms(0644) }, std::pair { mode_t(027), fs::perms(0640) } }) {
+        mode_t previous = umask(mask);
+        ASSERT_TRUE(Files::writeText(documents() / "user", "someone@example.com"));
+        umask(previous);
+        EXPECT_EQ(fs::status(documents() / "user").permissions(), mode) << std::oct << mask;
+    }
 }
 
 TEST_F(FilesTest, TextRoundTripsAndAWriteReplacesTheWholeFile)

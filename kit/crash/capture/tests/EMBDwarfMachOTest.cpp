@@ -86,7 +86,7 @@ std::string dwarfdump(const std::string& path)
 
 TEST(EMBDwarfMachO, ReadsAMachOEhFrameAsLlvmDwarfdumpDoes)
 {
-    std::string path = CRASH_CAPTURE_FIXTURES "/macho_eh_frame.o";
+    std::string path = CRASH_CAPTURE_EH_FRAME_FIXTURE;
     auto file = platform::foundation::Files::readBytes(path);
     ASSERT_TRUE(file);
     Section section = ehFrameSection(*file);

@@ -9,10 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <barrier>
 #include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace kit {
 namespace {
@@ -60,6 +65,45 @@ const CaptureScenarioRegistration customExceptions("custom-exceptions", [] {
     EMBExceptionRecord(EMBExceptionType::Javascript, "exception", nullptr, {}, false);
     testing::say("went on");
     std::exit(0);
+});
+
+// Two captures at once: threads parked in a blocking call whose frames each report must keep, and two
+// threads that throw together, or one that throws while another aborts as soon as the exception's record has
+// begun.
+void parkThreads()
+{
+    for (int index = 0; index < 4; ++index) {
+        std::thread([] {
+            for (;;)
+                pause();
+        }).detach();
+    }
+}
+
+const CaptureScenarioRegistration twoThrows("two-throws", [] {
+    parkThreads();
+    static std::barrier start(2);
+    auto thrower = [] {
+        start.arrive_and_wait();
+        throwUncaught(std::runtime_error("two at once"));
+    };
+    std::thread(thrower).detach();
+    std::thread(thrower).detach();
+    for (;;)
+        pause();
+});
+
+const CaptureScenarioRegistration abortWhileRecording("abort-while-recording", [] {
+    parkThreads();
+    std::string exceptionFile
+        = testing::captureParameters().reportDirectory + std::string("/exception.embrecord");
+    std::thread([exceptionFile] {
+        while (access(exceptionFile.c_str(), F_OK) != 0) { }
+        std::abort();
+    }).detach();
+    std::thread([] { throwUncaught(std::runtime_error("recorded while aborting")); }).detach();
+    for (;;)
+        pause();
 });
 
 // The parent's side.
@@ -132,6 +176,38 @@ TEST_F(EMBExceptionTest, AnUncaughtExceptionIsRecordedThenItsAbort)
         ASSERT_FALSE(signals.empty()) << "the abort after the exception is recorded too";
         EXPECT_EQ(signals.front()["signal"]["number"], SIGABRT);
         EXPECT_EQ(signals.front()["signal"]["code_name"], "ABORT");
+    }
+}
+
+TEST_F(EMBExceptionTest, CapturesAtOnceTakeTurnsAndEachKeepsEveryThreadsFrames)
+{
+    const std::vector<std::string> wholeReport { "threads", "runtime", "dispatch_queue_names", "thread_names",
+        "process_stats", "storage" };
+    for (const char* scenario : { "two-throws", "abort-while-recording" }) {
+        for (int run = 0; run < 10; ++run) {
+            SCOPED_TRACE(std::string(scenario) + " run " + std::to_string(run));
+            std::filesystem::remove(file("exception.embrecord"));
+            std::filesystem::remove(file("signal.embrecord"));
+            auto child = startCaptureChild(scenario, m_folder.path());
+            EXPECT_EQ(child->deathSignal(testing::kCaptureChildLimit), SIGABRT);
+            for (auto [name, event] : { std::pair { "exception.embrecord", "exception" },
+                     std::pair { "signal.embrecord", "signal" } }) {
+                auto records = readRecords(file(name));
+                std::vector<std::string> keys;
+                for (const auto& record : records)
+                    keys.push_back(record.begin().key());
+                std::vector<std::string> expected { event };
+                expected.insert(expected.end(), wholeReport.begin(), wholeReport.end());
+                EXPECT_EQ(keys, expected) << name << ": the event and the whole fault path, uncut";
+                if (keys != expected)
+                    continue;
+                const auto& threads = records[1]["threads"];
+                for (std::size_t index = 0; index < threads.size(); ++index) {
+                    EXPECT_FALSE(threads[index]["stacktrace"].empty())
+                        << name << ": every thread's frames; none of " << records[4]["thread_names"][index];
+                }
+            }
+        }
     }
 }
 

@@ -16,9 +16,11 @@
 #include <future>
 #include <pthread.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace kit {
 namespace {
@@ -108,8 +110,19 @@ TEST_F(EMBProcessRecordsTest, ProcessStatsAgreeWithPs)
 {
     EMBProcess process;
     ASSERT_TRUE(EMBProcessInit(&process, pid_t(syscall(SYS_gettid)), nullptr));
+    // The process's times as the system counts them just before and just after the record: a process of a
+    // fast build may have used less than a clock tick of either so far.
+    auto times = [] {
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        auto microseconds
+            = [](const timeval& time) { return std::int64_t(time.tv_sec) * 1'000'000 + time.tv_usec; };
+        return std::pair { microseconds(usage.ru_utime), microseconds(usage.ru_stime) };
+    };
+    auto before = times();
     auto stats
         = record("process_stats", [&](EMBFile* file) { return EMBProcessRecordStats(&process, file); });
+    auto after = times();
     ASSERT_TRUE(stats);
     auto values = stats->get("process_stats").dictionary();
     ASSERT_TRUE(values);
@@ -119,10 +132,13 @@ TEST_F(EMBProcessRecordsTest, ProcessStatsAgreeWithPs)
     EXPECT_NEAR(double(values->get("virtual").integerValue()) / 1024, double(ps[0]), 64.0 * 1024);
     EXPECT_NEAR(double(values->get("resident").integerValue()) / 1024, double(ps[1]), 16.0 * 1024);
     EXPECT_EQ(values->get("freeMem").integerValue(), values->get("free_mem").integerValue());
-    for (const char* key : { "active", "inactive", "freeMem", "user_time" })
+    for (const char* key : { "active", "inactive", "freeMem" })
         EXPECT_GT(values->get(key).integerValue(), 0) << key;
     EXPECT_TRUE(values->contains("wired"));
-    EXPECT_TRUE(values->contains("sys_time"));
+    EXPECT_GE(values->get("user_time").integerValue(), before.first);
+    EXPECT_LE(values->get("user_time").integerValue(), after.first);
+    EXPECT_GE(values->get("sys_time").integerValue(), before.second);
+    EXPECT_LE(values->get("sys_time").integerValue(), after.second);
 }
 
 TEST_F(EMBProcessRecordsTest, NamesEachThreadAndTheQueueItWorksFor)

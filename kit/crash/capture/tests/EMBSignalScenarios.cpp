@@ -36,6 +36,18 @@ __attribute__((noipa, no_sanitize_undefined)) void dereference(volatile int* poi
     *pointer = 1;
 }
 
+// The depth never reaches its bound.
+__attribute__((noinline, no_sanitize_undefined)) int overflow(int depth)
+{
+    volatile char frame[1024];
+    frame[0] = char(depth);
+    if (depth == 64)
+        ::testing::AllocationTrap::arm();
+    if (depth == INT32_MAX)
+        return 0;
+    return overflow(depth + 1) + frame[0];
+}
+
 }
 
 namespace kit {
@@ -43,6 +55,7 @@ namespace {
 
 using testing::CaptureScenarioRegistration;
 using testing::dereference;
+using testing::overflow;
 
 void sayAddress(const char* what, const void* address)
 {
@@ -54,18 +67,6 @@ __attribute__((noipa, no_sanitize_undefined)) int divide(int by)
     volatile int divisor = by;
     ::testing::AllocationTrap::arm();
     return 100 / divisor;
-}
-
-// Recurses until the stack runs out (the depth never reaches its bound).
-__attribute__((noinline, no_sanitize_undefined)) int overflow(int depth)
-{
-    volatile char frame[1024];
-    frame[0] = char(depth);
-    if (depth == 64)
-        ::testing::AllocationTrap::arm();
-    if (depth == INT32_MAX)
-        return 0;
-    return overflow(depth + 1) + frame[0];
 }
 
 const CaptureScenarioRegistration segv("segv", [] { dereference(nullptr, 5); });

@@ -6,4 +6,7 @@ namespace kit::testing {
 /// the allocation trap armed. The signal tests find the fault and its frames by this function's address.
 void dereference(volatile int* pointer, int depth);
 
+/// In the child: recurses until the stack runs out (it never returns), the allocation trap armed on the way.
+int overflow(int depth);
+
 }
