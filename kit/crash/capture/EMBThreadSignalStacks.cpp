@@ -18,7 +18,6 @@
 #include <sys/syscall.h>
 #include <sys/ucontext.h>
 #include <unistd.h>
-#include <utility>
 
 namespace kit {
 namespace {
@@ -32,16 +31,6 @@ std::atomic<bool> g_enabled { false };
 std::atomic<bool> g_handlerInstalled { false };
 struct sigaction g_previousAction { };
 std::size_t g_pageSize { 4096 };
-
-// The stacks given to threads that were running when capture was set up: nothing of theirs runs when they
-// end, so each stack is freed by a later thread's start once its thread is gone. A thread id of -1 marks an
-// entry being filled or freed.
-struct GivenStack {
-    std::atomic<pid_t> tid { 0 };
-    void* mapping { nullptr };
-};
-constexpr std::size_t kGivenStackCount { 1024 };
-GivenStack g_given[kGivenStackCount];
 
 // The running threads asked and not answered yet: set-up sleeps on it until the last answer.
 std::atomic<std::uint32_t> g_unanswered { 0 };
@@ -109,36 +98,6 @@ void takeStack(void* mapping)
     munmap(mapping, mappingSize());
 }
 
-void remember(pid_t tid, void* mapping)
-{
-    for (GivenStack& entry : g_given) {
-        pid_t free = 0;
-        if (entry.tid.compare_exchange_strong(free, -1, std::memory_order_acq_rel)) {
-            entry.mapping = mapping;
-            entry.tid.store(tid, std::memory_order_release);
-            return;
-        }
-    }
-    // No entry left: the stack stays with its thread and is never freed.
-}
-
-// Frees the given stacks whose threads have ended.
-void freeStacksOfEndedThreads()
-{
-    int savedErrno = errno;
-    pid_t process = getpid();
-    for (GivenStack& entry : g_given) {
-        pid_t tid = entry.tid.load(std::memory_order_acquire);
-        if (tid <= 0 || syscall(SYS_tgkill, process, tid, 0) == 0 || errno != ESRCH)
-            continue;
-        if (!entry.tid.compare_exchange_strong(tid, -1, std::memory_order_acq_rel))
-            continue;
-        munmap(std::exchange(entry.mapping, nullptr), mappingSize());
-        entry.tid.store(0, std::memory_order_release);
-    }
-    errno = savedErrno;
-}
-
 void answered()
 {
     std::uint32_t left = g_unanswered.load(std::memory_order_acquire);
@@ -161,10 +120,11 @@ void onAsked(int signal, siginfo_t* info, void* context)
         // stack goes into the frame.
         auto* frame = static_cast<ucontext_t*>(context);
         if (g_enabled.load(std::memory_order_acquire) && (frame->uc_stack.ss_flags & SS_DISABLE) != 0) {
-            if (void* mapping = mapStack()) {
+            // Kept for the life of the process: the thread may be one still starting, whose runtime (a
+            // sanitizer's) then takes this stack for its own and unmaps it as the thread ends, so freeing it
+            // here too could unmap memory put to other use since.
+            if (void* mapping = mapStack())
                 frame->uc_stack = stackOf(mapping);
-                remember(pid_t(syscall(SYS_gettid)), mapping);
-            }
         }
         answered();
     }
@@ -234,7 +194,6 @@ void* startWithStack(void* raw)
 {
     Start start = *static_cast<Start*>(raw);
     delete static_cast<Start*>(raw);
-    freeStacksOfEndedThreads();
     OwnStack stack;
     return start.routine(start.argument);
 }
@@ -261,10 +220,8 @@ void EMBThreadSignalStacksInstall()
         return;
     }
     g_enabled.store(true, std::memory_order_release);
-    freeStacksOfEndedThreads();
     auto self = pid_t(syscall(SYS_gettid));
-    if (void* mapping = giveStack())
-        remember(self, mapping);
+    giveStack();
     pid_t process = getpid();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {

@@ -11,8 +11,9 @@ inline constexpr std::size_t kEMBThreadSignalStackSize { 256 * 1024 };
 /// stack has overflowed still reaches the fault handlers: each thread running now that has none gets one
 /// (through a real-time signal it answers on its own), and from now on every new thread gets one as it
 /// starts, whoever creates it (thread creation goes through this program's own `pthread_create`). Each stack
-/// has a guard page below it and is freed when its thread ends; a thread that had a stack, or that puts its
-/// own in place later, keeps it. Waits a short bound for the running threads' answers; a thread that blocks
+/// has a guard page below it; a new thread's is freed when the thread ends, while one given to a thread
+/// already running stays for the life of the process. A thread that had a stack, or that puts its own in
+/// place later, keeps it. Waits a short bound for the running threads' answers; a thread that blocks
 /// the signal stays without one.
 void EMBThreadSignalStacksInstall();
 

@@ -68,14 +68,10 @@ void* stackOfThisThread()
 // A thread started before capture, parked until told to describe its stack and end.
 struct EarlyThread {
     std::atomic<bool> go { false };
-    void* stack { nullptr };
-    pid_t tid { 0 };
     std::thread thread { [this] {
-        tid = gettid();
         while (!go.load())
             usleep(1000);
         say("running before capture: " + describeStack());
-        stack = stackOfThisThread();
     } };
 };
 EarlyThread* g_early = nullptr;
@@ -85,18 +81,12 @@ const CaptureScenarioRegistration stacks(
     [] {
         g_early->go = true;
         g_early->thread.join();
-        void* earlyStack = g_early->stack;
-        // A joined thread may still be leaving the kernel for a moment.
-        while (syscall(SYS_tgkill, getpid(), g_early->tid, 0) == 0)
-            usleep(1000);
-        // Its stack goes once it has ended, at the next thread's start.
         void* ownStack = nullptr;
         std::thread([&] {
             say("started after capture: " + describeStack());
             ownStack = stackOfThisThread();
         }).join();
-        say(std::string("the ended threads' stacks: ")
-            + (mapped(earlyStack) || mapped(ownStack) ? "kept" : "freed"));
+        say(std::string("a new thread's stack at its end: ") + (mapped(ownStack) ? "kept" : "freed"));
 
         // A thread that puts its own stack in place keeps it to its very end (a key's destructor runs last).
         static std::vector<char> chosen(64 * 1024);
@@ -203,7 +193,7 @@ TEST_F(EMBThreadSignalStacksTest, EveryThreadHasAGuardedStackForItsLifeAndKeepsI
     std::string size = std::to_string(kEMBThreadSignalStackSize);
     EXPECT_EQ(testing::scenarioOutput(*child),
         "running before capture: " + size + " guarded\n" + "started after capture: " + size + " guarded\n"
-            + "the ended threads' stacks: freed\n" + "a thread's own stack: kept\n");
+            + "a new thread's stack at its end: freed\n" + "a thread's own stack: kept\n");
     EXPECT_EQ(child->wait(testing::kCaptureChildLimit), 0);
 }
 
