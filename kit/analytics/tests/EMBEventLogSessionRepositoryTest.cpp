@@ -2,6 +2,7 @@
 
 #include "kit/analytics/EMBFileSystemError.h"
 
+#include "platform/foundation/Files.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,12 @@ TEST_F(EMBEventLogSessionRepositoryTest, MakesTheDirectoriesItNamesButNotTheLogF
     EXPECT_TRUE(fs::is_directory(file->parent_path()));
     EXPECT_FALSE(fs::exists(*file));
 
-    // A file standing where the directory belongs gives way.
+    // A file standing where the directory belongs gives way when the store is inside the device's home folder,
+    // as the kit's is.
+    platform::foundation::Files::setHomeDirectory(root.path());
     write(states() / "PACKAGED");
     auto state = repository.stateDirectoryURLForStateName(kPackaged);
+    platform::foundation::Files::setHomeDirectory({});
     ASSERT_TRUE(state);
     EXPECT_TRUE(fs::is_directory(*state));
 
