@@ -135,15 +135,12 @@ void BackgroundTasks::runMainQueueUntilTasksEnd()
 
 void BackgroundTasks::reset()
 {
-    std::lock_guard lock(m_mutex);
-    m_tasks.clear();
-    m_leftForeground.reset();
-    m_expired = false;
-    ++m_generation;
-    if (m_expiry)
-        mainQueue().cancel(*m_expiry);
-    m_expiry.reset();
-    m_draining = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.clear();
+        m_draining = false;
+    }
+    enterForeground();
 }
 
 }
