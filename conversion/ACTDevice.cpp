@@ -47,15 +47,11 @@ std::string ACTDevice::OSVersion() const
     return version;
 }
 
-std::string ACTDevice::appVersion() const
+ACTDevice::AppBundle ACTDevice::appBundle() const
 {
-    auto version = platform::foundation::Bundle::main()->objectForInfoDictionaryKey("CFBundleVersion");
-    return version.string() ? *version.string() : std::string();
-}
-
-std::string ACTDevice::bundleID() const
-{
-    return platform::foundation::Bundle::main()->bundleIdentifier().value_or("");
+    auto bundle = platform::foundation::Bundle::main();
+    auto version = bundle->objectForInfoDictionaryKey("CFBundleVersion");
+    return { bundle->bundleIdentifier().value_or(""), version.string() ? *version.string() : std::string() };
 }
 
 }

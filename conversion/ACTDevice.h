@@ -22,10 +22,14 @@ public:
     bool limitsAdTracking() const;
     /// The system's version ("" when it cannot be read).
     std::string OSVersion() const;
-    /// The app bundle's "CFBundleVersion", or "".
-    std::string appVersion() const;
-    /// The app bundle's identifier, or "".
-    std::string bundleID() const;
+    /// What the pings tell of the app's bundle, read together (one look at the bundle per ping).
+    struct AppBundle {
+        /// The bundle's identifier, or "".
+        std::string bundleID;
+        /// The bundle's "CFBundleVersion", or "".
+        std::string appVersion;
+    };
+    AppBundle appBundle() const;
 
 private:
     ACTDevice() = default;

@@ -76,11 +76,12 @@ DictionaryRef ACTReporterPrivate::commonQueryParameters() const
     auto identifier = device.resettableDeviceID();
     if (!identifier)
         return nullptr;
+    auto app = device.appBundle();
     return Dictionary::make({
         { "rdid", *identifier },
         { "timestamp", act_secondsSince1970() },
-        { "bundleid", device.bundleID() },
-        { "appversion", device.appVersion() },
+        { "bundleid", std::move(app.bundleID) },
+        { "appversion", std::move(app.appVersion) },
         { "osversion", device.OSVersion() },
         { "sdkversion", kSDKVersion },
     });

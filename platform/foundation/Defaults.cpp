@@ -8,8 +8,9 @@
 
 namespace platform::foundation {
 
-Defaults::Defaults(std::filesystem::path file)
+Defaults::Defaults(std::filesystem::path file, FolderMaker makeFolder)
     : m_file(std::move(file))
+    , m_makeFolder(std::move(makeFolder))
     , m_values(Dictionary::make())
 {
     if (!Files::exists(m_file))
@@ -48,12 +49,17 @@ std::shared_ptr<Defaults> Defaults::standard()
     // Never destroyed: the kits' queues may still use it while the process exits.
     static auto* mutex = new std::mutex;
     static auto* shared = new std::shared_ptr<Defaults>;
-    std::filesystem::path folder
-        = Files::preferencesDirectory().value_or(Files::homeDirectory() / "Library" / "Preferences");
-    std::filesystem::path file = folder / "defaults.json";
+    static auto* sharedHome = new std::filesystem::path;
+    // Called many times a second (a ping asks several times): the folder is made, and a file in its way
+    // moved, when the home folder is first used, and again only when a write finds the folder gone.
+    std::filesystem::path home = Files::homeDirectory();
     std::lock_guard lock(*mutex);
-    if (!*shared || (*shared)->file() != file)
-        *shared = std::make_shared<Defaults>(file);
+    if (*shared && *sharedHome == home)
+        return *shared;
+    std::filesystem::path folder = Files::preferencesDirectory().value_or(home / "Library" / "Preferences");
+    *shared = std::make_shared<Defaults>(
+        folder / "defaults.json", [] { return Files::preferencesDirectory().has_value(); });
+    *sharedHome = home;
     return *shared;
 }
 
@@ -65,9 +71,13 @@ Value Defaults::value(std::string_view key) const
 
 bool Defaults::setValue(std::string_view key, Value value)
 {
-    std::lock_guard lock(m_mutex);
-    m_values->set(key, value.deepCopy());
-    return saveLocked();
+    std::uint64_t change = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        m_values->set(key, value.deepCopy());
+        change = ++m_changes;
+    }
+    return writeThrough(change, false);
 }
 
 bool Defaults::remove(std::string_view key)
@@ -110,13 +120,42 @@ std::optional<Date> Defaults::date(std::string_view key) const
 
 bool Defaults::save() const
 {
-    std::lock_guard lock(m_mutex);
-    return saveLocked();
+    std::uint64_t change = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        change = m_changes;
+    }
+    return writeThrough(change, true);
 }
 
-bool Defaults::saveLocked() const
+bool Defaults::writeThrough(std::uint64_t change, bool again) const
 {
-    return !m_unreadable && Files::writeText(m_file, toJson(Value(m_values)));
+    if (m_unreadable)
+        return false;
+    std::lock_guard writing(m_writeMutex);
+    // A caller that waited for its turn may find its change written already, by a write whose snapshot
+    // was taken after the change.
+    if (!again && m_written >= change)
+        return true;
+    std::string text;
+    std::uint64_t snapshot = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        text = toJson(Value(m_values));
+        snapshot = m_changes;
+    }
+    if (!writeFile(text))
+        return false;
+    m_written = snapshot;
+    return true;
+}
+
+bool Defaults::writeFile(const std::string& text) const
+{
+    if (Files::writeText(m_file, text))
+        return true;
+    return m_makeFolder && !Files::isDirectory(m_file.parent_path()) && m_makeFolder()
+        && Files::writeText(m_file, text);
 }
 
 }

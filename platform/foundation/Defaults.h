@@ -2,7 +2,9 @@
 
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -21,11 +23,18 @@ namespace platform::foundation {
 /// the settings of that run live in memory only (saves answer false).
 /// Values of JSON's kinds come back as they went in (booleans, integers and
 /// reals stay apart); a date comes back through date() and bytes as their
-/// base64 text; containers are copied in and out, never shared. Thread-safe.
+/// base64 text; containers are copied in and out, never shared. Thread-safe:
+/// readers never wait for the disk, only for a change or a snapshot being
+/// taken; writers of the file take turns, and one write may carry the changes
+/// of several callers waiting for their turn.
 class Defaults {
 public:
-    /// The store kept in `file`, reading what the file holds now.
-    explicit Defaults(std::filesystem::path file);
+    /// Makes the store's folder when a write finds it missing; true when it is there now.
+    using FolderMaker = std::function<bool()>;
+
+    /// The store kept in `file`, reading what the file holds now. A write that finds the file's folder
+    /// gone fails, unless `makeFolder` makes it again.
+    explicit Defaults(std::filesystem::path file, FolderMaker makeFolder = nullptr);
 
     /// The app's standard store, "defaults.json" in the home folder's
     /// Library/Preferences (see Files). When the home folder moves, the next
@@ -38,9 +47,10 @@ public:
     /// The value under `key`, or null.
     Value value(std::string_view key) const;
 
-    /// Stores `value` under `key` (null removes the key) and writes the file.
-    /// Returns false when the file could not be written; the value is held
-    /// in memory all the same and written with the next change.
+    /// Stores `value` under `key` (null removes the key) and writes the file;
+    /// returns once the file holds the change. Returns false when the file
+    /// could not be written; the value is held in memory all the same and
+    /// written with the next change.
     bool setValue(std::string_view key, Value value);
 
     /// Removes `key` and writes the file, as setValue(key, nullptr).
@@ -63,11 +73,21 @@ public:
     bool save() const;
 
 private:
-    bool saveLocked() const;
+    /// Writes the file unless a write made since holds change number `change` already; with `again`, writes
+    /// it whatever it holds.
+    bool writeThrough(std::uint64_t change, bool again) const;
+    bool writeFile(const std::string& text) const;
 
     std::filesystem::path m_file;
+    FolderMaker m_makeFolder;
+    // Guards the values and the count of changes made to them.
     mutable std::mutex m_mutex;
     DictionaryRef m_values;
+    std::uint64_t m_changes { 0 };
+    // Held through a write of the file (and its flush to disk), never while m_mutex is wanted by a reader.
+    mutable std::mutex m_writeMutex;
+    // The number of changes the file holds, under m_writeMutex.
+    mutable std::uint64_t m_written { 0 };
     // The file was there but could not be read: it is never written over.
     bool m_unreadable { false };
 };

@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::foundation::Array;
@@ -176,4 +180,67 @@ TEST_F(DefaultsTest, TheStandardStoreFollowsTheHomeFolder)
     Files::setHomeDirectory(m_folder.path() / "first");
     EXPECT_EQ(Defaults::standard()->string("user"), "jo");
     Files::setHomeDirectory({});
+}
+
+TEST_F(DefaultsTest, TheStandardStoreMakesItsFolderAgainWhenAWriteFindsItGone)
+{
+    Files::setHomeDirectory(m_folder.path() / "home");
+    auto defaults = Defaults::standard();
+    ASSERT_TRUE(defaults->setValue("user", "jo"));
+    fs::remove_all(m_folder.path() / "home" / "Library");
+    EXPECT_TRUE(Defaults::standard()->setValue("plan", "monthly"));
+    EXPECT_EQ(Defaults(defaults->file()).string("user"), "jo");
+    EXPECT_EQ(Defaults(defaults->file()).string("plan"), "monthly");
+    Files::setHomeDirectory({});
+}
+
+// The write below stops inside its turn (making the folder it found missing) until a reader on another
+// thread has been answered: a reader that waited for the write would only be answered once the writer
+// gave up waiting.
+TEST_F(DefaultsTest, ReadersAndChangesAreNotHeldUpByAWriteOfTheFile)
+{
+    std::promise<void> writing;
+    std::promise<void> answered;
+    bool answeredDuringTheWrite = false;
+    auto folder = m_folder.path() / "slow";
+    Defaults defaults(folder / "defaults.json", [&] {
+        writing.set_value();
+        answeredDuringTheWrite
+            = answered.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        return fs::create_directory(folder);
+    });
+    std::thread writer([&] { EXPECT_TRUE(defaults.setValue("first", 1)); });
+    writing.get_future().wait();
+    EXPECT_EQ(defaults.value("first"), Value(1));
+    std::thread changer([&] { EXPECT_TRUE(defaults.setValue("second", 2)); });
+    answered.set_value();
+    writer.join();
+    changer.join();
+    EXPECT_TRUE(answeredDuringTheWrite);
+    EXPECT_EQ(Defaults(folder / "defaults.json").value("second"), Value(2));
+}
+
+// Writers take turns and one write may carry several callers' changes: whichever write a caller's change
+// went out with, it is in the file once its call returns.
+TEST_F(DefaultsTest, EveryChangeAnsweredAsWrittenIsInTheFile)
+{
+    constexpr int kThreads = 6;
+    constexpr int kChanges = 40;
+    Defaults defaults(file());
+    std::vector<std::thread> threads;
+    std::atomic<int> written { 0 };
+    for (int thread = 0; thread < kThreads; ++thread) {
+        threads.emplace_back([&, thread] {
+            for (int change = 0; change < kChanges; ++change) {
+                std::string key = std::to_string(thread) + "." + std::to_string(change);
+                if (!defaults.setValue(key, change))
+                    continue;
+                ++written;
+                EXPECT_EQ(Defaults(file()).value(key), Value(change)) << key;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(written.load(), kThreads * kChanges);
 }
