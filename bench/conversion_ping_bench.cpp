@@ -4,7 +4,10 @@
 // cpu_us_per_ping <= 50, from the main thread or from a thread of its own while the main queue runs (each
 // ping once cost two whole writes of the defaults file, each with its fsync: about 8 ms). The iteration
 // time is the calling thread's processor time; wall_us_per_ping, the elapsed time, also counts the waits
-// for a core on a busy machine.
+// for a core on a busy machine, and for locks the main queue holds while it sends and writes. What the
+// pings leave the main queue to do (connections, answers, the store's writes) is shown beside them as
+// main_queue_cpu_us_per_ping: the main thread's processor time from the first ping to the last delivery,
+// less the calls themselves when the main thread made them.
 
 #include "conversion/ACTApplication.h"
 #include "conversion/ACTReporter.h"
@@ -53,7 +56,7 @@ struct Phone {
     void waitForPings(std::size_t count)
     {
         if (!mainQueue().runUntil(
-                [&] { return backend.conversionPings().pings().size() >= count; }, std::chrono::seconds(120)))
+                [&] { return backend.conversionPings().count() >= count; }, std::chrono::seconds(120)))
             std::abort();
     }
 
@@ -71,6 +74,7 @@ Phone& phone()
 struct Cost {
     double cpu { 0 };
     double wall { 0 };
+    double mainQueue { 0 };
 };
 
 double threadSeconds()
@@ -91,13 +95,16 @@ Cost reportPings(int first)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() };
 }
 
-// Times the iteration by its processor time, adds it to `total`, and waits for the pings' delivery.
-void settle(Phone& device, benchmark::State& state, Cost cost, Cost& total, std::size_t before)
+// Times the iteration by the calling thread's processor time, waits for the pings' delivery, and adds
+// both to `total`; `mainStarted` is the main thread's processor time when the first ping was made.
+void settle(Phone& device, benchmark::State& state, Cost cost, Cost& total, std::size_t before,
+    double mainStarted, bool calledOnMain)
 {
     state.SetIterationTime(cost.cpu);
+    device.waitForPings(before + kPings);
     total.cpu += cost.cpu;
     total.wall += cost.wall;
-    device.waitForPings(before + kPings);
+    total.mainQueue += threadSeconds() - mainStarted - (calledOnMain ? cost.cpu : 0);
 }
 
 void count(benchmark::State& state, Cost total)
@@ -105,6 +112,7 @@ void count(benchmark::State& state, Cost total)
     double pings = static_cast<double>(state.iterations()) * kPings;
     state.counters["cpu_us_per_ping"] = total.cpu * 1e6 / pings;
     state.counters["wall_us_per_ping"] = total.wall * 1e6 / pings;
+    state.counters["main_queue_cpu_us_per_ping"] = total.mainQueue * 1e6 / pings;
 }
 
 void BM_PingsFromTheMainThread(benchmark::State& state)
@@ -112,10 +120,11 @@ void BM_PingsFromTheMainThread(benchmark::State& state)
     auto& device = phone();
     Cost total;
     for (auto _ : state) {
-        auto before = device.backend.conversionPings().pings().size();
+        auto before = device.backend.conversionPings().count();
+        double mainStarted = threadSeconds();
         auto cost = reportPings(device.sent);
         device.sent += kPings;
-        settle(device, state, cost, total, before);
+        settle(device, state, cost, total, before, mainStarted, true);
     }
     count(state, total);
 }
@@ -125,7 +134,8 @@ void BM_PingsFromAnotherThreadWhileTheMainQueueRuns(benchmark::State& state)
     auto& device = phone();
     Cost total;
     for (auto _ : state) {
-        auto before = device.backend.conversionPings().pings().size();
+        auto before = device.backend.conversionPings().count();
+        double mainStarted = threadSeconds();
         std::atomic<bool> reported { false };
         Cost cost;
         std::thread caller([&, first = device.sent] {
@@ -135,7 +145,7 @@ void BM_PingsFromAnotherThreadWhileTheMainQueueRuns(benchmark::State& state)
         device.sent += kPings;
         mainQueue().runUntil([&] { return reported.load(); }, std::chrono::seconds(120));
         caller.join();
-        settle(device, state, cost, total, before);
+        settle(device, state, cost, total, before, mainStarted, false);
     }
     count(state, total);
 }

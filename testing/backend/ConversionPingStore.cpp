@@ -124,4 +124,10 @@ std::vector<ConversionPing> ConversionPingStore::pings() const
     return m_pings;
 }
 
+std::size_t ConversionPingStore::count() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_pings.size();
+}
+
 }

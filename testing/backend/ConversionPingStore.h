@@ -65,6 +65,8 @@ public:
 
     /// The pings kept so far, oldest first.
     std::vector<ConversionPing> pings() const;
+    /// How many pings are kept, without copying them (for a wait that asks often).
+    std::size_t count() const;
 
 private:
     mutable std::mutex m_mutex;
