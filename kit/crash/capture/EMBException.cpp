@@ -108,6 +108,7 @@ void EMBTerminateHandler()
     EMBSDKFileLog("%s: C++ terminate handler invoked\n", __func__);
     EMBReadOnlyContext* context = EMBCurrentContext().readOnly.load();
     std::terminate_handler previous = context != nullptr ? context->exception.previousHandler : nullptr;
+    bool restoredBefore = false;
     {
         // The turn is taken before the handler before is put back: another thread that terminates from then
         // on goes through that handler to an abort whose capture waits for this record.
@@ -117,12 +118,17 @@ void EMBTerminateHandler()
             previous = nullptr;
         } else if (previous != nullptr) {
             EMBSDKFileLog("%s: restoring pre-existing handler\n", __func__);
-            if (std::set_terminate(previous) == previous) {
-                EMBSDKFileLog("%s: handler has already been restored, aborting\n", __func__);
-                std::abort();
-            }
+            restoredBefore = std::set_terminate(previous) == previous;
         }
-        recordCurrentException();
+        if (!restoredBefore)
+            recordCurrentException();
+    }
+    // Another thread's exception is recorded, and that thread ends the process. This one aborts only once
+    // the turn is let go: the abort's capture, or another thread's, must not wait for a turn nobody gives
+    // back.
+    if (restoredBefore) {
+        EMBSDKFileLog("%s: handler has already been restored, aborting\n", __func__);
+        std::abort();
     }
     if (previous != nullptr) {
         EMBSDKFileLog("%s: invoking pre-existing handler\n", __func__);

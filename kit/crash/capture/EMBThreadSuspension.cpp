@@ -165,6 +165,8 @@ void onStopSignal(int signal, siginfo_t* info, void* context)
         return;
     }
     EMBThreadStateFromUContext(static_cast<const ucontext_t*>(context), &mine->registers);
+    // Read while the slot is surely this thread's: once let go, the next capture may hand it to another.
+    std::uint64_t slice = mine->slice;
     std::uint32_t requested = kRequested;
     if (mine->state.compare_exchange_strong(requested, kStopped, std::memory_order_seq_cst)) {
         if (g_unanswered.fetch_sub(1, std::memory_order_seq_cst) == 1)
@@ -172,8 +174,13 @@ void onStopSignal(int signal, siginfo_t* info, void* context)
         if (g_awaited.load(std::memory_order_seq_cst) == std::uint32_t(mine - g_slots))
             wake(*mine);
         waitWhile(*mine, kStopped, now() + kStoppedLimitNanoseconds);
-        restoreSlice(0, mine->slice);
-        mine->state.store(kFree, std::memory_order_release);
+        restoreSlice(0, slice);
+        // Freed only from the state this thread left it in: a thread slow to leave (a busy machine) may
+        // find its slot already asked again by the next capture, for itself or another thread, and that
+        // request must stand. This thread's own then comes as soon as the handler returns.
+        std::uint32_t left = kResumed;
+        if (!mine->state.compare_exchange_strong(left, kFree, std::memory_order_acq_rel) && left == kStopped)
+            mine->state.compare_exchange_strong(left, kFree, std::memory_order_acq_rel);
         wake(*mine);
     }
     errno = savedErrno;
@@ -211,7 +218,7 @@ void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t
     g_slotCount = count < kEMBSuspensionMaxThreads ? count : kEMBSuspensionMaxThreads;
     pid_t process = getpid();
     // Threads of an earlier capture still leaving their slots (and counting their answers): a moment for
-    // all of them together.
+    // all of them together. One slower than that leaves its slot as this capture sets it.
     std::int64_t leaving = now() + kEMBSuspensionAnswerTimeoutNanoseconds;
     for (Slot& slot : g_slots)
         waitWhile(slot, kResumed, leaving);

@@ -1,5 +1,6 @@
 #include "kit/crash/capture/EMBException.h"
 
+#include "kit/crash/capture/EMBCaptureTurn.h"
 #include "kit/crash/capture/EMBDemangle.h"
 #include "kit/crash/capture/tests/CaptureChild.h"
 #include "platform/foundation/Exception.h"
@@ -12,6 +13,8 @@
 #include <barrier>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -105,6 +108,40 @@ const CaptureScenarioRegistration abortWhileRecording("abort-while-recording", [
     for (;;)
         pause();
 });
+
+// A thread that terminates after another thread's terminate has put the handler before back (and so
+// records nothing and aborts): its abort is held here, in the program's own SIGABRT handler, and the main
+// thread then takes the capture turn, as the capture of another thread's fault would.
+int g_aborted[2] { -1, -1 };
+
+void holdAbort(int)
+{
+    char byte = 1;
+    [[maybe_unused]] auto written = write(g_aborted[1], &byte, 1);
+    for (;;)
+        pause();
+}
+
+const CaptureScenarioRegistration terminateAfterRestored(
+    "terminate-after-restored",
+    [] {
+        std::set_terminate(armAndAbort);
+        if (pipe(g_aborted) != 0)
+            std::_Exit(2);
+        struct sigaction hold { };
+        hold.sa_handler = holdAbort;
+        sigaction(SIGABRT, &hold, nullptr);
+        std::thread([] { EMBTerminateHandler(); }).detach();
+        char byte = 0;
+        if (read(g_aborted[0], &byte, 1) != 1)
+            std::_Exit(2);
+        {
+            EMBCaptureTurn turn;
+        }
+        testing::say("took the turn");
+        std::_Exit(0);
+    },
+    installArmingHandler);
 
 // The parent's side.
 
@@ -209,6 +246,18 @@ TEST_F(EMBExceptionTest, CapturesAtOnceTakeTurnsAndEachKeepsEveryThreadsFrames)
             }
         }
     }
+}
+
+TEST_F(EMBExceptionTest, ATerminateThatFindsTheHandlerRestoredAbortsWithoutKeepingTheTurn)
+{
+    auto child = startCaptureChild("terminate-after-restored", m_folder.path());
+    EXPECT_EQ(testing::scenarioOutput(*child), "took the turn\n");
+    EXPECT_EQ(child->wait(testing::kCaptureChildLimit), 0);
+    std::ifstream log(file("sdk.log"));
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("handler has already been restored, aborting"), std::string::npos) << text;
+    EXPECT_EQ(text.find("did not finish in time"), std::string::npos)
+        << "the next capture waited for a turn the aborting thread kept: " << text;
 }
 
 TEST_F(EMBExceptionTest, CustomExceptionsRotateThroughTwoFilesAndTheProcessGoesOn)
