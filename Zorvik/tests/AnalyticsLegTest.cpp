@@ -46,19 +46,33 @@ void collect(const std::string& text, std::map<std::string, std::vector<Sighting
     }
 }
 
-TEST(AnalyticsLegTest, QuickLaunchesDeliverEveryEventOnce)
-{
-    ::testing::Backend backend;
-    ::testing::TemporaryDirectory home;
-    // Five launches that show one screen and end at once, then one more that sends what they left.
-    constexpr int kLaunches { 6 };
-    for (int launch = 0; launch < kLaunches; ++launch) {
-        auto run = runZorvik({ "--backend", backend.baseUrl(), "--home", home.path() }, "screen\n");
-        ASSERT_EQ(run.status, 0) << "launch " << launch << ": " << run.output;
+/// The local back-end and a device folder; the program runs in the repository's folder, as `scripts/run`
+/// runs it, so that the demo finds its files.
+class AnalyticsLegTest : public ::testing::Test {
+protected:
+    AnalyticsLegTest() { fs::current_path(ZORVIK_REPOSITORY_DIR); }
+    ~AnalyticsLegTest() override { fs::current_path(m_before); }
+
+    void launch(std::vector<std::string> arguments, const std::string& commands = "")
+    {
+        arguments.insert(arguments.begin(), { "--backend", m_backend.baseUrl(), "--home", m_home.path() });
+        auto run = runZorvik(arguments, commands);
+        ASSERT_EQ(run.status, 0) << run.output;
     }
 
+    /// Every event of the `launches` launches reached the back-end once, but for the last launch's, which
+    /// may still wait in the store (never both sent and stored).
+    void expectEveryEventOnce(std::size_t launches);
+
+    fs::path m_before { fs::current_path() };
+    ::testing::Backend m_backend;
+    ::testing::TemporaryDirectory m_home;
+};
+
+void AnalyticsLegTest::expectEveryEventOnce(std::size_t launches)
+{
     std::map<std::string, std::vector<Sighting>> sent;
-    for (const auto& upload : backend.analyticsUploads().uploads()) {
+    for (const auto& upload : m_backend.analyticsUploads().uploads()) {
         for (const auto& file : upload.files) {
             EXPECT_TRUE(file.fileName.ends_with(".log.zip")) << file.fileName;
             EXPECT_TRUE(file.inflated) << file.fileName << " was sent without gzip";
@@ -67,7 +81,7 @@ TEST(AnalyticsLegTest, QuickLaunchesDeliverEveryEventOnce)
     }
     // What the last launch logged after its uploads stays in the store for the next one, as logs or packages.
     std::map<std::string, std::vector<Sighting>> stored;
-    for (const auto& entry : fs::recursive_directory_iterator(home.path())) {
+    for (const auto& entry : fs::recursive_directory_iterator(m_home.path())) {
         const auto& path = entry.path();
         if (!entry.is_regular_file() || path.string().find("/analytics/v1/") == std::string::npos)
             continue;
@@ -87,7 +101,7 @@ TEST(AnalyticsLegTest, QuickLaunchesDeliverEveryEventOnce)
         EXPECT_EQ(sightings.size(), 1u) << sightings.front().key << " " << id << " stored twice";
         keysByLaunch[sightings.front().session].insert(sightings.front().key);
     }
-    ASSERT_EQ(keysByLaunch.size(), std::size_t(kLaunches)) << "every launch logs";
+    ASSERT_EQ(keysByLaunch.size(), launches) << "every launch logs";
     std::size_t installed = 0;
     for (const auto& [session, keys] : keysByLaunch) {
         for (const char* key : { "app_launched", "app_became_active", "app_terminated" })
@@ -101,6 +115,23 @@ TEST(AnalyticsLegTest, QuickLaunchesDeliverEveryEventOnce)
     for (const auto& [id, sightings] : stored)
         storedLaunches.insert(sightings.front().session);
     EXPECT_LE(storedLaunches.size(), 1u) << "events of earlier launches were never sent";
+}
+
+TEST_F(AnalyticsLegTest, QuickLaunchesDeliverEveryEventOnce)
+{
+    // Five launches that show one screen and end at once, then one more that sends what they left.
+    constexpr std::size_t kLaunches { 6 };
+    for (std::size_t index = 0; index < kLaunches; ++index)
+        launch({}, "screen\n");
+    expectEveryEventOnce(kLaunches);
+}
+
+TEST_F(AnalyticsLegTest, TheDemoDeliversEveryEventOnce)
+{
+    // The demo goes to the background and comes back twice; the next launch sends what it left.
+    launch({ "examples/demo.txt" });
+    launch({}, "screen\n");
+    expectEveryEventOnce(2);
 }
 
 }
