@@ -216,8 +216,29 @@ bool JsonReader::readKey()
     if (skipSpace() != ':')
         return unexpected(m_position, "':'");
     ++m_position;
-    m_entries.emplace_back(DictionaryKey(key), Value());
+    m_entries.emplace_back(this->key(key), Value());
     return true;
+}
+
+DictionaryKey JsonReader::key(std::string_view text)
+{
+    std::uint64_t hash = text.size();
+    if (!text.empty()) {
+        auto byte = [&](std::size_t index) { return static_cast<unsigned char>(text[index]); };
+        hash = ((hash * 31 + byte(0)) * 31 + byte(text.size() / 2)) * 31 + byte(text.size() - 1);
+    }
+    // The top bits of the mixed hash pick a pair of slots; a key is looked for in both, and a new one takes
+    // the first free slot of its pair, or the first when both are taken.
+    static_assert(std::tuple_size_v<decltype(m_keys)> == 256);
+    std::size_t pair = ((hash * 0x9E3779B97F4A7C15) >> 56) & ~std::size_t { 1 };
+    auto matches
+        = [&](const std::optional<DictionaryKey>& slot) { return slot && std::string_view(*slot) == text; };
+    if (matches(m_keys[pair]))
+        return *m_keys[pair];
+    if (matches(m_keys[pair + 1]))
+        return *m_keys[pair + 1];
+    auto& slot = m_keys[pair] && !m_keys[pair + 1] ? m_keys[pair + 1] : m_keys[pair];
+    return slot.emplace(text);
 }
 
 bool JsonReader::readScalar()

@@ -3,6 +3,8 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Value.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,7 @@ private:
     bool openContainer(bool object, Expect& expect);
     bool closeContainer();
     bool readKey();
+    DictionaryKey key(std::string_view text);
     bool readScalar();
     bool readString(std::string_view& text);
     bool readEscape(const char*& position);
@@ -63,6 +66,9 @@ private:
     std::vector<Open> m_open;
     Dictionary::Entries m_entries;
     std::vector<Value> m_values;
+    // The keys met last, by a hash of their text: the records of a list repeat a few dozen keys, and this
+    // finds their shared texts without hashing them whole.
+    std::array<std::optional<DictionaryKey>, 256> m_keys;
     // The text of a string read with escapes, decoded.
     std::string m_decoded;
     std::string m_error;
