@@ -187,9 +187,10 @@ JsonResult parseJson(std::string_view text)
 {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return JsonResult { Value(), "malformed JSON: the text is empty" };
+    // Each thread keeps its reader, so that a small text costs no growing of stacks or lookup of keys.
+    thread_local JsonReader reader;
     HugePageFrames frames;
-    JsonReader reader(text.size() >= kHugeAnswer ? &frames : nullptr);
-    Value value = reader.read(text);
+    Value value = reader.read(text, text.size() >= kHugeAnswer ? &frames : nullptr);
     if (!reader.error().empty())
         return JsonResult { Value(), reader.error() };
     frames.collapse();

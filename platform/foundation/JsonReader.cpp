@@ -105,13 +105,13 @@ bool overflows(std::string_view number)
 
 }
 
-JsonReader::JsonReader(HugePageFrames* frames)
-    : m_hugePageFrames(frames)
+Value JsonReader::read(std::string_view text, HugePageFrames* frames)
 {
-}
-
-Value JsonReader::read(std::string_view text)
-{
+    m_hugePageFrames = frames;
+    // Empty unless the last read was cut short by an exception.
+    m_open.clear();
+    m_entries.clear();
+    m_values.clear();
     m_begin = text.data();
     m_position = m_begin;
     m_end = m_begin + text.size();
@@ -128,9 +128,17 @@ Value JsonReader::read(std::string_view text)
     m_open.clear();
     m_entries.clear();
     m_values.clear();
-    if (!read)
-        m_root = Value();
-    return std::move(m_root);
+    // The room a long list needed is not kept for the small texts that mostly follow it.
+    constexpr std::size_t kRoomKept { 4096 };
+    if (m_entries.capacity() > kRoomKept)
+        Dictionary::Entries().swap(m_entries);
+    if (m_values.capacity() > kRoomKept)
+        std::vector<Value>().swap(m_values);
+    if (m_decoded.capacity() > kRoomKept)
+        std::string().swap(m_decoded);
+    Value root = read ? std::move(m_root) : Value();
+    m_root = Value();
+    return root;
 }
 
 bool JsonReader::readNext(Expect& expect)

@@ -20,16 +20,16 @@ class HugePageFrames;
 ///
 /// Integers that fit int64 stay integers; other numbers, and integers beyond int64, become the nearest real.
 /// A number too large for a real is an error, one too small reads as zero.
+///
+/// A reader may read one text after another: its stacks keep some room, and its table the keys met.
 class JsonReader {
 public:
     /// The deepest nesting read.
     static constexpr std::size_t kMaximumDepth { 512 };
 
-    /// A reader that notes in `frames`, when given, where each container it makes lies.
-    explicit JsonReader(HugePageFrames* frames);
-
-    /// The value of `text`; null with error() set when the text is not one JSON value.
-    Value read(std::string_view text);
+    /// The value of `text`; null with error() set when the text is not one JSON value. Where each container
+    /// made lies is noted in `frames`, when given.
+    Value read(std::string_view text, HugePageFrames* frames = nullptr);
     /// What was wrong with the text last read ("malformed JSON at byte …"), else empty.
     const std::string& error() const { return m_error; }
 
@@ -72,7 +72,7 @@ private:
     // The text of a string read with escapes, decoded.
     std::string m_decoded;
     std::string m_error;
-    HugePageFrames* m_hugePageFrames;
+    HugePageFrames* m_hugePageFrames { nullptr };
 };
 
 }

@@ -267,3 +267,17 @@ TEST(Json, ErrorsTellWhereTheTextGoesWrong)
     }
     EXPECT_EQ(parsed("\xEF\xBB\xBF{\"a\":1}"), parsed(R"({"a":1})"));
 }
+
+TEST(Json, ATextReadAfterAMalformedOneStartsAfresh)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { R"({"a":1,"b":[1,{"c":2)", R"({"d":3})" },
+        { "[1,[2,3", "[4]" },
+        { R"({"key":"unterminated)", R"("text")" },
+    };
+    for (auto [malformed, text] : cases) {
+        SCOPED_TRACE(malformed);
+        EXPECT_FALSE(parseJson(malformed).ok());
+        EXPECT_EQ(toJson(parsed(text)), text);
+    }
+}
