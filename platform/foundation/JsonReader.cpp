@@ -2,13 +2,11 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/HugePages.h"
+#include "platform/foundation/JsonNumber.h"
 #include "platform/foundation/JsonUtf8.h"
 
-#include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
-#include <limits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -72,35 +70,6 @@ void appendUtf8(std::string& text, char32_t code)
         text += byte(0x80 | (code >> 6 & 0x3F));
         text += byte(0x80 | (code & 0x3F));
     }
-}
-
-// Whether a number the real parser found out of range is too large (rather than too small) for a real: its
-// decimal magnitude, from the digits before the point (or the zeros after it) and the exponent, is positive.
-// Out of range means beyond 10^308 or below 10^-324, so the magnitude is far from zero either way.
-bool overflows(std::string_view number)
-{
-    std::size_t position = number.starts_with('-') ? 1 : 0;
-    long magnitude = 0;
-    if (number[position] != '0') {
-        for (; position < number.size() && isDigit(number[position]); ++position)
-            ++magnitude;
-    } else {
-        ++position;
-        if (position < number.size() && number[position] == '.')
-            for (++position; position < number.size() && number[position] == '0'; ++position)
-                --magnitude;
-        --magnitude;
-    }
-    std::size_t mark = number.find_first_of("eE");
-    if (mark != std::string_view::npos) {
-        bool negative = number[mark + 1] == '-';
-        long exponent = 0;
-        for (std::size_t digit = mark + 1; digit < number.size(); ++digit)
-            if (isDigit(number[digit]) && exponent < 100'000'000)
-                exponent = exponent * 10 + (number[digit] - '0');
-        magnitude += negative ? -exponent : exponent;
-    }
-    return magnitude > 0;
 }
 
 }
@@ -384,65 +353,11 @@ bool JsonReader::readHexQuad(const char* position, unsigned& unit)
 
 bool JsonReader::readNumber()
 {
-    const char* start = m_position;
-    const char* position = start;
-    bool negative = *position == '-';
-    if (negative)
-        ++position;
-    auto digitsFrom = [&](const char* at) {
-        while (at < m_end && isDigit(*at))
-            ++at;
-        return at;
-    };
-    if (position == m_end || !isDigit(*position))
-        return unexpected(position, "a digit");
-    const char* integerStart = position;
-    std::uint64_t magnitude = 0;
-    if (*position == '0') {
-        ++position;
-    } else {
-        for (; position < m_end && isDigit(*position); ++position)
-            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*position - '0');
-    }
-    bool integral = true;
-    if (position < m_end && *position == '.') {
-        ++position;
-        if (position == m_end || !isDigit(*position))
-            return unexpected(position, "a digit after the decimal point");
-        position = digitsFrom(position);
-        integral = false;
-    }
-    if (position < m_end && (*position | 0x20) == 'e') {
-        ++position;
-        if (position < m_end && (*position == '+' || *position == '-'))
-            ++position;
-        if (position == m_end || !isDigit(*position))
-            return unexpected(position, "a digit in the exponent");
-        position = digitsFrom(position);
-        integral = false;
-    }
-    m_position = position;
-    // Nineteen digits always fit 64 bits unsigned.
-    constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
-    if (integral && position - integerStart <= 19) {
-        if (!negative && magnitude <= largest) {
-            place(Value(static_cast<std::int64_t>(magnitude)));
-            return true;
-        }
-        if (negative && magnitude <= largest + 1) {
-            place(Value(static_cast<std::int64_t>(~magnitude + 1)));
-            return true;
-        }
-    }
-    double real = 0;
-    auto [end, error] = std::from_chars(start, position, real);
-    if (error == std::errc::result_out_of_range) {
-        std::string_view number(start, static_cast<std::size_t>(position - start));
-        if (overflows(number))
-            return fail(start, "the number " + std::string(number) + " is too large for a real");
-        real = negative ? -0.0 : 0.0;
-    }
-    place(Value(real));
+    JsonNumber number = readJsonNumber(m_position, m_end);
+    if (!number.error.empty())
+        return fail(number.end, number.error);
+    m_position = number.end;
+    place(std::move(number.value));
     return true;
 }
 
