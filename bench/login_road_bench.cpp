@@ -1,19 +1,24 @@
 // The road a returning trader waits on: from the PIN log-in call (configuration, log-in, business, bank
 // account, VAT registration, invoices) to the folders screen with both lists, the badge and the reminders
 // set, against the local back-end on 127.0.0.1 holding one account with 100, 1,000 or 10,000 invoices.
-// "per_invoice" should stay about the same from 1,000 to 10,000 (linear road).
+//
+// Time is the road's wall-clock time, the back-end's threads included. "road_cpu_ms" is the processor time
+// of the app's own (main) thread on the road, which a machine busy with other work disturbs far less, and
+// "per_invoice_us" that time per invoice: it should stay about the same from 1,000 to 10,000 (a linear
+// road).
 //
 // The back-end serialises the invoice list once, before timing ("backend_serialise_ms", left out of the
 // road), and serves those cached bytes: the road pays for the transfer, not for the server's writer.
 //
-// The steps are timed apart on the same data, each as the road runs it, with the road's timer paused:
+// The steps are timed apart on the same data, each as the road runs it, with the road's timer paused, in
+// processor time of the main thread:
 //   http_ms       the library's chain of six requests, less json_ms
 //   json_ms       reading the invoice list's bytes into records
 //   filters_ms    the To-Do and Done filters over the list
 //   lists_ms      the folders view taking the list (rows, hints, layout), less filters_ms
 //   reminders_ms  scheduling the reminders of a list that has none yet
 //   badge_ms      setting the icon badge
-//   rest_ms       the road less all of the above: the screens, their push and the device's user record
+//   rest_ms       road_cpu_ms less all of the above: the screens, their push and the device's user record
 
 #include "Zorvik/Controllers/PinController/PinControllerProtocol.h"
 #include "Zorvik/DeviceStorage/DeviceSettingsStore.h"
@@ -60,6 +65,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -74,23 +80,25 @@ using platform::foundation::Dictionary;
 using platform::foundation::DictionaryRef;
 using platform::foundation::mainQueue;
 using platform::foundation::Value;
-using Seconds = std::chrono::duration<double>;
 
 constexpr const char* kEmail = "ann@zorvik.test";
 constexpr const char* kPin = "8642";
 constexpr const char* kInvoicesRoute = "/api/freelancers/:f/business/:b/invoices";
 
-double secondsSince(std::chrono::steady_clock::time_point start)
+/// The processor time the calling thread has used, in seconds.
+double threadSeconds()
 {
-    return Seconds(std::chrono::steady_clock::now() - start).count();
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-/// Times `work` in seconds.
+/// The processor time `work` takes on the calling thread, in seconds.
 double timed(const std::function<void()>& work)
 {
-    auto start = std::chrono::steady_clock::now();
+    auto start = threadSeconds();
     work();
-    return secondsSince(start);
+    return threadSeconds() - start;
 }
 
 /// Runs the main queue until `done`; a road that does not end is a broken benchmark.
@@ -294,11 +302,11 @@ private:
                          .json.dictionary()
                          ->get("id")
                          .stringValue();
-        auto start = std::chrono::steady_clock::now();
+        auto start = threadSeconds();
         auto answer = m_backend.state().invoices({ token, freelancerId, freelancerId + 1, std::nullopt },
             { { "filter[where][is_deleted]", "0" } });
         m_invoicesAnswer = platform::foundation::toJson(answer.json);
-        m_serialiseSeconds = secondsSince(start);
+        m_serialiseSeconds = threadSeconds() - start;
         m_backend.answerRoute(
             "GET", kInvoicesRoute, testing::ServerResponse::text(200, m_invoicesAnswer, "application/json"));
     }
@@ -341,14 +349,17 @@ struct Steps {
     void measure(Road& road)
     {
         double chain = timed([&] { road.requestChain(); });
-        double reading = timed(
-            [&] { benchmark::DoNotOptimize(platform::foundation::parseJson(road.invoicesAnswer())); });
+        // What each step makes is kept until the step's time is taken: the road keeps it too.
+        platform::foundation::JsonResult parsed;
+        double reading = timed([&] { parsed = platform::foundation::parseJson(road.invoicesAnswer()); });
         json += reading;
         http += chain - reading;
         auto list = road.invoices();
+        ArrayRef todo;
+        ArrayRef done;
         double filtering = timed([&] {
-            benchmark::DoNotOptimize(zorvik::api::TodoFilter().filterInvoices(list));
-            benchmark::DoNotOptimize(zorvik::api::DoneFilter().filterInvoices(list));
+            todo = zorvik::api::TodoFilter().filterInvoices(list);
+            done = zorvik::api::DoneFilter().filterInvoices(list);
         });
         filters += filtering;
         auto shown = road.folders()->foldersView();
@@ -382,15 +393,14 @@ void logInToFolders(benchmark::State& state)
         state.PauseTiming();
         road.openPinScreen();
         state.ResumeTiming();
-        auto start = std::chrono::steady_clock::now();
-        road.logIn();
-        total += secondsSince(start);
+        total += timed([&] { road.logIn(); });
         state.PauseTiming();
         steps.measure(road);
         state.ResumeTiming();
     }
     auto iterations = double(state.iterations());
     auto milliseconds = [&](double seconds) { return 1000 * seconds / iterations; };
+    state.counters["road_cpu_ms"] = milliseconds(total);
     state.counters["per_invoice_us"] = 1e6 * total / iterations / double(state.range(0));
     state.counters["http_ms"] = milliseconds(steps.http);
     state.counters["json_ms"] = milliseconds(steps.json);
