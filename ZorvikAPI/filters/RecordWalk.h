@@ -26,7 +26,7 @@ template<class Visit>
 void walkRecords(const platform::foundation::Array& records,
     std::initializer_list<platform::foundation::KeyLookup*> reads, Visit visit)
 {
-    constexpr std::size_t kStride = 4;
+    constexpr std::size_t kStride = 8;
     const auto& values = records.values();
     // The records from the current one to 3 × kStride ahead (null past the end and for elements that are not
     // records), each read from the list once, into a ring.
