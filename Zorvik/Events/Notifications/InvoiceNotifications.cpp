@@ -166,10 +166,12 @@ std::string InvoiceNotifications::reminderMessage(const std::string& amount, std
 
 void InvoiceNotifications::scheduleWhenNormal(const api::Invoice& invoice)
 {
-    const auto& record = *invoice.record();
-    if (auto reminder
-        = ReminderClock().reminderFor(Value(invoice.record()), invoice.identifier(), record.find("sent")))
-        ApplePushNotificationService::apns().setLocalNotifications({ *reminder });
+    ReminderClock clock;
+    auto reminder
+        = clock.reminderFor(Value(invoice.record()), invoice.identifier(), invoice.record()->find("sent"));
+    if (reminder)
+        ApplePushNotificationService::apns().setLocalNotificationForInvoice(
+            invoice, reminder->message, reminder->fireDate);
 }
 
 }
