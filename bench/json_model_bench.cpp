@@ -1,6 +1,8 @@
 // Cost of reading and writing the app's JSON through the object model,
 // against plain nlohmann-json on the same text: 1,000 invoices parsed and
-// written back. The model should cost at most twice as much.
+// written back. Reading into records should take at most half as long as
+// nlohmann-json takes to read its own tree, and a round trip at most twice
+// as long as nlohmann-json's.
 
 #include "platform/foundation/Json.h"
 
@@ -156,6 +158,26 @@ void BM_ModelOverNlohmann(benchmark::State& state)
         = std::chrono::duration<double>(modelTime) / std::chrono::duration<double>(nlohmannTime);
 }
 
+// Reading alone, both readers in turn, each value released before the next
+// read as an answer's records are when the next answer replaces them. The
+// goal: reading_over_nlohmann <= 0.5.
+void BM_ReadingOverNlohmann(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    Clock::duration nlohmannTime {};
+    Clock::duration modelTime {};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(nlohmann::json::parse(text()));
+        auto middle = Clock::now();
+        benchmark::DoNotOptimize(parseJson(text()));
+        modelTime += Clock::now() - middle;
+        nlohmannTime += middle - start;
+    }
+    state.counters["reading_over_nlohmann"]
+        = std::chrono::duration<double>(modelTime) / std::chrono::duration<double>(nlohmannTime);
+}
+
 }
 
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond);
@@ -165,3 +187,4 @@ BENCHMARK(BM_ModelSerialise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NlohmannRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModelOverNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadingOverNlohmann)->Unit(benchmark::kMillisecond);

@@ -30,6 +30,13 @@ endfunction()
 # component with one main (testing/TestMain.cpp, which pins the time zone and
 # locale); every test runs as its own CTest test.
 #
+# A test binary compiles its files eight to a unit: they share the headers and
+# the instantiations of gtest and of the code under test, which is most of what
+# compiling a test file costs (a unit costs about what three files did apart).
+# Names at file scope in a test file are therefore unique within its folder.
+# A file kept in an anonymous namespace reads as a header's to GCC when it is
+# included into a unit, hence -Wno-subobject-linkage.
+#
 # Under the sanitizers the tests' own code is not optimised: optimising
 # instrumented code is most of what compiling a test file costs (about half of
 # a cold build), and the tests run the same; the code under test keeps the
@@ -40,6 +47,8 @@ function(zorvik_add_tests name)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zorvik_test_main)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   if(ZORVIK_SANITIZE)
     target_compile_options(${name} PRIVATE -O0 -g)
   endif()

@@ -140,6 +140,12 @@ std::optional<std::string> ChildProcess::readRecord(
     return record;
 }
 
+std::string ChildProcess::outputOf(std::vector<std::string> arguments, std::chrono::milliseconds timeout)
+{
+    ChildProcess tool(std::move(arguments));
+    return tool.readAll(timeout);
+}
+
 std::string ChildProcess::readAll(std::chrono::milliseconds timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;

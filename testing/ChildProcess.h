@@ -19,6 +19,10 @@ public:
         ThreeAndFour,
     };
 
+    /// Runs `arguments` (a tool's path first) and answers everything it writes, waiting up to `timeout`.
+    static std::string outputOf(
+        std::vector<std::string> arguments, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
     /// Starts `arguments` (the program's path first).
     explicit ChildProcess(std::vector<std::string> arguments, ExtraPipes extra = ExtraPipes::None);
     ~ChildProcess();

@@ -30,11 +30,14 @@ bool InvoiceState::isLate(const api::Invoice& invoice)
 int InvoiceState::statusForInvoice(const api::Invoice& invoice)
 {
     auto days = daysSinceSent(invoice);
-    if (!days)
-        return Late;
-    if (!isDueAfter(*days))
+    return days ? statusAfterDays(*days) : Late;
+}
+
+int InvoiceState::statusAfterDays(std::int64_t days)
+{
+    if (!isDueAfter(days))
         return Normal;
-    return isLateAfter(*days) ? Late : Due;
+    return isLateAfter(days) ? Late : Due;
 }
 
 std::string InvoiceState::countDaysWithInvoiceSentDate(platform::foundation::Date sentDate)

@@ -36,6 +36,8 @@ public:
     static bool isLate(const api::Invoice& invoice);
     /// Normal, Due (due and not late) or Late.
     static int statusForInvoice(const api::Invoice& invoice);
+    /// The state of an invoice sent `days` calendar days ago: Normal, Due or Late.
+    static int statusAfterDays(std::int64_t days);
     /// The label for an invoice sent on `sentDate`: "due in 2 days", "due in 1 day", "due today",
     /// "late by 1 day", "late by 3 days".
     static std::string countDaysWithInvoiceSentDate(platform::foundation::Date sentDate);

@@ -30,7 +30,7 @@ using platform::foundation::mainQueue;
 using platform::ui::Application;
 
 /// A screen of some earlier moment.
-class EarlierScreen : public platform::ui::ViewController {
+class ScreenBeforeActivation : public platform::ui::ViewController {
 public:
     std::string className() const override { return "EarlierScreen"; }
 };
@@ -80,7 +80,7 @@ TEST_F(AppDelegateTest, TheIdleLimitBringsBackThePinLogIn)
     auto& application = Application::shared();
     ASSERT_TRUE(launch());
     ASSERT_EQ(topScreen(), "LoginWithPinViewController") << "a known user meets the PIN log-in first";
-    navigation()->setViewControllers({ std::make_shared<EarlierScreen>() }, false);
+    navigation()->setViewControllers({ std::make_shared<ScreenBeforeActivation>() }, false);
 
     application.enterBackground();
     mainQueue().advance(659);

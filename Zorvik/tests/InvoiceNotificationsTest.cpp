@@ -225,6 +225,48 @@ TEST_F(InvoiceNotificationsTest, AListGetsTheRemindersItLacksOnce)
     EXPECT_EQ(scheduledIDs().size(), 3u);
 }
 
+TEST_F(InvoiceNotificationsTest, AListInOnePassSchedulesWhatEachInvoiceInTurnWould)
+{
+    auto withLineItems = sentDaysAgo(20, 4);
+    withLineItems.record()->remove("gross_amount");
+    withLineItems.record()->set("line-items",
+        Array::make({ Dictionary::make({ { "quantity", 3 }, { "unit_price", 123456 }, { "tax", 20 } }) }));
+    auto list = Array::make();
+    for (const auto& each : { sentDaysAgo(1, 0), sentDaysAgo(2, 1, 99), sentDaysAgo(3, 10, 123456789),
+             sentDaysAgo(4, 19), sentDaysAgo(5, 27), sentDaysAgo(6, 28), sentDaysAgo(7, 31),
+             sentDaysAgo(8, -3), sentDaysAgo(9, 4, 5000, 2), sentDaysAgo(10, 4, 5000, 3),
+             sentDaysAgo(11, 4, 5000, 0), sentDaysAgo("12", 6), sentDaysAgo(12, 7), sentDaysAgo(Value(), 2),
+             invoice(14, Value()), invoice(15, "not a date"), sentDaysAgo(16, 10), sentDaysAgo(17, 10, -250),
+             withLineItems, sentDaysAgo(2, 3) })
+        list->append(each.record());
+    list->append(Value("not an invoice"));
+    auto alreadyReminded = [] {
+        ApplePushNotificationService::apns().setupLocalNotificationConfigWithInvoiceID(
+            16, "earlier", at("2026-04-01T11:55:00.000+0100"));
+    };
+
+    alreadyReminded();
+    for (const auto& element : *list) {
+        if (auto record = element.dictionary();
+            record && !notifications.isNotificationScheduledForInvoice(api::Invoice(record)))
+            notifications.createLocalNotificationForInvoice(api::Invoice(record));
+    }
+    auto eachInTurn = scheduler.scheduledLocalNotifications();
+    scheduler.reset();
+    alreadyReminded();
+    notifications.createMissingLocalNotifications(list);
+
+    EXPECT_EQ(scheduledIDs(),
+        (std::vector<std::string> { "16", "1", "2", "3", "4", "5", "8", "10", "12", "17", "20" }));
+    auto inOnePass = scheduler.scheduledLocalNotifications();
+    ASSERT_EQ(inOnePass.size(), eachInTurn.size());
+    for (std::size_t index = 0; index < inOnePass.size(); ++index) {
+        SCOPED_TRACE(eachInTurn[index].alertBody);
+        EXPECT_EQ(inOnePass[index], eachInTurn[index]);
+        EXPECT_EQ(inOnePass[index].fireDate.secondsSince1970, eachInTurn[index].fireDate.secondsSince1970);
+    }
+}
+
 TEST_F(InvoiceNotificationsTest, FindingAndCancellingMatchTheIdentifierAsText)
 {
     auto& apns = ApplePushNotificationService::apns();

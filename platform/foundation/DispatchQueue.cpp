@@ -16,8 +16,10 @@ struct DispatchQueue::State {
     std::condition_variable wake;
     std::condition_variable idle;
     std::deque<std::function<void()>> tasks;
+    /// Tasks under way: on the queue's threads, or run inline by sync() on the caller's thread.
     std::size_t running { 0 };
     bool stopping { false };
+    bool serial { true };
     /// The queue's label, for crash reports: lives as long as the last of its threads.
     std::string label;
 };
@@ -34,6 +36,7 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, std::size_t threadCou
     , m_state(std::make_shared<State>())
 {
     m_state->label = m_label;
+    m_state->serial = kind == Kind::Serial;
     std::size_t count = kind == Kind::Serial ? 1 : std::max<std::size_t>(threadCount, 1);
     for (std::size_t index = 0; index < count; ++index) {
         m_threads.emplace_back([state = m_state] {
@@ -48,8 +51,12 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, std::size_t threadCou
                 std::function<void()> task;
                 {
                     std::unique_lock lock(state->mutex);
-                    state->wake.wait(lock, [&] { return state->stopping || !state->tasks.empty(); });
-                    if (state->tasks.empty())
+                    // A serial queue starts no task while another runs (one sync() runs inline).
+                    auto ready
+                        = [&] { return !state->tasks.empty() && (!state->serial || state->running == 0); };
+                    state->wake.wait(
+                        lock, [&] { return ready() || (state->stopping && state->tasks.empty()); });
+                    if (!ready())
                         return;
                     task = std::move(state->tasks.front());
                     state->tasks.pop_front();
@@ -103,6 +110,31 @@ void DispatchQueue::sync(const std::function<void()>& task)
         task();
         return;
     }
+    // An idle serial queue lends its turn to the caller: the task runs here, with no thread hop, while the
+    // queue's own thread waits for it like for any task of the queue.
+    std::unique_lock held(m_state->mutex);
+    if (m_state->serial && m_state->tasks.empty() && m_state->running == 0) {
+        ++m_state->running;
+        held.unlock();
+        struct Turn {
+            std::shared_ptr<State> state;
+            const void* outer { t_currentQueue };
+            ~Turn()
+            {
+                t_currentQueue = outer;
+                std::lock_guard lock(state->mutex);
+                --state->running;
+                if (state->tasks.empty())
+                    state->idle.notify_all();
+                else
+                    state->wake.notify_all();
+            }
+        } turn { m_state };
+        t_currentQueue = m_state.get();
+        task();
+        return;
+    }
+    held.unlock();
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;

@@ -41,6 +41,9 @@ public:
 
     /// Runs `task` on the queue and waits for it to finish. Called from one of
     /// the queue's own tasks it runs `task` at once (waiting would never end).
+    /// On an idle serial queue `task` runs on the calling thread, in the
+    /// queue's turn: no task of the queue starts until it has finished, and
+    /// isCurrent() is true inside it.
     void sync(const std::function<void()>& task);
 
     /// Waits until every task posted so far has finished and no task is running.

@@ -19,8 +19,9 @@ struct JsonResult {
 /// reals, true/false stay booleans; integers beyond int64 become reals. Object
 /// members that are null are left out (storing null removes a key); nulls in
 /// arrays stay. Never throws: malformed input gives an error starting
-/// "malformed JSON". An empty text is an error too, and so is nesting deeper
-/// than 512 levels. The records of a text of a megabyte or more are asked onto
+/// "malformed JSON" and saying at which byte. An empty text is an error too,
+/// and so is nesting deeper than 512 levels; a UTF-8 byte order mark before
+/// the text is skipped. The records of a text of a megabyte or more are asked onto
 /// huge pages, as long lists are walked often and fill much memory.
 JsonResult parseJson(std::string_view text);
 

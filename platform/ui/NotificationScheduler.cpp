@@ -40,6 +40,26 @@ void NotificationScheduler::scheduleLocalNotification(const LocalNotification& n
     m_scheduled.push_back(copied(notification));
 }
 
+void NotificationScheduler::scheduleLocalNotifications(const std::vector<LocalNotification>& notifications)
+{
+    auto copies = copied(notifications);
+    std::lock_guard lock(m_mutex);
+    m_scheduled.insert(
+        m_scheduled.end(), std::make_move_iterator(copies.begin()), std::make_move_iterator(copies.end()));
+}
+
+std::vector<foundation::Value> NotificationScheduler::scheduledUserInfoValues(std::string_view key)
+{
+    std::lock_guard lock(m_mutex);
+    deliverDueNotifications();
+    std::vector<foundation::Value> values;
+    values.reserve(m_scheduled.size());
+    for (const auto& notification : m_scheduled)
+        values.push_back(
+            notification.userInfo ? notification.userInfo->get(key).deepCopy() : foundation::Value());
+    return values;
+}
+
 std::vector<LocalNotification> NotificationScheduler::scheduledLocalNotifications()
 {
     std::lock_guard lock(m_mutex);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace platform::ui {
@@ -42,8 +43,16 @@ public:
     /// Schedules a copy of `notification` (its user information is copied too).
     void scheduleLocalNotification(const LocalNotification& notification);
 
+    /// Schedules copies of `notifications`, in order, as scheduleLocalNotification() does each.
+    void scheduleLocalNotifications(const std::vector<LocalNotification>& notifications);
+
     /// Copies of the notifications still to fire, in the order they were scheduled.
     std::vector<LocalNotification> scheduledLocalNotifications();
+
+    /// The value under `key` in the user information of each notification still to fire, in the order they
+    /// were scheduled (null where there is none), as copies: what scheduledLocalNotifications() holds,
+    /// without copying every notification to read one key.
+    std::vector<foundation::Value> scheduledUserInfoValues(std::string_view key);
 
     /// Copies of the notifications that have fired, in the order they fired.
     std::vector<LocalNotification> deliveredLocalNotifications();

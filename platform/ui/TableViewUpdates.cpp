@@ -3,7 +3,7 @@
 #include "platform/ui/Animation.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 namespace platform::ui {
 
@@ -13,6 +13,32 @@ std::string number(std::size_t value)
 {
     return std::to_string(value);
 }
+
+// The rows of one section that an update names, each counted once: a mark per row, so that an update of
+// thousands of rows (a folder's first list) is read in one pass.
+class RowMarks {
+public:
+    explicit RowMarks(int rows)
+        : m_marked(std::size_t(std::max(0, rows)), false)
+    {
+    }
+
+    /// Marks `row`, which lies within the section.
+    void insert(int row)
+    {
+        if (m_marked[std::size_t(row)])
+            return;
+        m_marked[std::size_t(row)] = true;
+        ++m_count;
+    }
+
+    bool contains(int row) const { return m_marked[std::size_t(row)]; }
+    std::size_t size() const { return m_count; }
+
+private:
+    std::vector<bool> m_marked;
+    std::size_t m_count { 0 };
+};
 
 }
 
@@ -107,9 +133,14 @@ void TableView::applyUpdates(PendingUpdates updates)
                 row + " which only contains " + std::to_string(available) + " rows" + when);
         }
     };
-    std::vector<std::set<int>> deletes(count);
-    std::vector<std::set<int>> inserts(count);
-    std::vector<std::set<int>> reloads(count);
+    std::vector<RowMarks> deletes;
+    std::vector<RowMarks> inserts;
+    std::vector<RowMarks> reloads;
+    for (std::size_t index = 0; index < count; ++index) {
+        deletes.emplace_back(before[index]);
+        reloads.emplace_back(before[index]);
+        inserts.emplace_back(after[index]);
+    }
     for (auto& indexPath : updates.deletes) {
         checked(indexPath, false, "delete");
         deletes[std::size_t(indexPath.section)].insert(indexPath.row);

@@ -33,8 +33,9 @@ BackendReply AnalyticsUploadStore::storeUpload(const ServerRequest& request)
         if (!part.fileName)
             continue;
         auto inflated = CrashReportStore::gunzip(part.body);
+        bool wasGzip = inflated.has_value();
         upload.files.push_back({ part.name, *part.fileName, part.contentType.value_or(""),
-            inflated ? std::move(*inflated) : std::move(part.body) });
+            wasGzip ? std::move(*inflated) : std::move(part.body), wasGzip });
     }
     auto count = static_cast<std::int64_t>(upload.files.size());
     {

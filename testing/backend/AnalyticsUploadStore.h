@@ -19,6 +19,8 @@ struct AnalyticsUpload {
         std::string fileName;
         std::string contentType;
         std::string data;
+        /// Whether the part was gzip data (`data` is then what it inflated to).
+        bool inflated { false };
     };
 
     /// The "X-Ember-API-Key" header sent.

@@ -142,6 +142,13 @@ public:
     /// Replaces the configuration document.
     void setConfiguration(const platform::foundation::Value& document);
 
+    /// Stores deep copies of the objects of `invoices` as invoices of the business of freelancer
+    /// `freelancerId`, oldest first, as though each had been sent through the route: each gets a new "id"
+    /// and "is_deleted" false, keeps its own "sent" and "folders", and gets now and a To-Do history where
+    /// it has none. Does not check references. Returns the new ids in order, or nullopt (nothing stored)
+    /// when the freelancer has no business or an element is not an object.
+    std::optional<std::vector<std::int64_t>> addInvoices(
+        std::int64_t freelancerId, const platform::foundation::Array& invoices);
     /// Sets an invoice's "sent" to `date`, written in the server's pattern.
     /// Returns false when there is no such invoice.
     bool setInvoiceSent(std::int64_t invoiceId, platform::foundation::Date date);

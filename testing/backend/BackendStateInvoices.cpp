@@ -15,6 +15,7 @@ using platform::foundation::Array;
 using platform::foundation::ArrayRef;
 using platform::foundation::Date;
 using platform::foundation::Dictionary;
+using platform::foundation::DictionaryRef;
 using platform::foundation::Value;
 
 namespace {
@@ -140,6 +141,40 @@ BackendReply BackendState::deleteInvoice(const Path& path)
         persist(*path.resourceId, invoice);
         return BackendReply::ok(Dictionary::make({ { "count", 1 } }));
     });
+}
+
+std::optional<std::vector<std::int64_t>> BackendState::addInvoices(
+    std::int64_t freelancerId, const Array& invoices)
+{
+    std::vector<DictionaryRef> records;
+    records.reserve(invoices.size());
+    for (const auto& invoice : invoices) {
+        auto record = recordFrom(invoice, { "id", "is_deleted" });
+        if (!record)
+            return std::nullopt;
+        records.push_back(std::move(record));
+    }
+    std::lock_guard lock(m_mutex);
+    auto owner = m_freelancers.find(freelancerId);
+    if (owner == m_freelancers.end() || !owner->second.businessId)
+        return std::nullopt;
+    auto now = nowText();
+    std::vector<std::int64_t> ids;
+    ids.reserve(records.size());
+    for (auto& record : records) {
+        if (!record->contains("sent"))
+            record->set("sent", now);
+        if (!record->contains("folders"))
+            record->set("folders",
+                Array::make({ Dictionary::make({ { "name", "todo" }, { "date", record->get("sent") } }) }));
+        auto id = nextId();
+        record->set("id", id);
+        record->set("is_deleted", false);
+        auto stored = m_invoices.emplace(id, Invoice { *owner->second.businessId, std::move(record) });
+        persist(id, stored.first->second);
+        ids.push_back(id);
+    }
+    return ids;
 }
 
 bool BackendState::setInvoiceSent(std::int64_t invoiceId, Date date)

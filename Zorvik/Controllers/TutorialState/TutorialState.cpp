@@ -95,7 +95,9 @@ void TutorialState::setHasThirdHintBeenShown(bool shown)
 
 bool TutorialState::shouldShowSecondHint() const
 {
-    return !hasSecondHintBeenShown() && m_invoices && m_invoices->size() == 1;
+    // The count first: whether the hint was seen walks the list, which every refresh of a long folder hands
+    // over again.
+    return m_invoices && m_invoices->size() == 1 && !hasSecondHintBeenShown();
 }
 
 bool TutorialState::hasAnInvoiceBeenMovedBackAndForth() const

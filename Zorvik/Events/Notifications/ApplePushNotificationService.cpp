@@ -4,6 +4,7 @@
 #include "platform/foundation/DeviceEnvironment.h"
 #include "platform/ui/NotificationScheduler.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace zorvik {
@@ -70,23 +71,35 @@ bool ApplePushNotificationService::isNotificationScheduledForInvoice(const api::
     auto invoiceID = identifierText(invoice.identifier());
     if (!invoiceID)
         return false;
-    for (const auto& notification : NotificationScheduler::shared().scheduledLocalNotifications()) {
-        if (belongsTo(notification, *invoiceID))
-            return true;
-    }
-    return false;
+    auto identifiers = NotificationScheduler::shared().scheduledUserInfoValues(kInvoiceIDKey);
+    return std::any_of(
+        identifiers.begin(), identifiers.end(), [&](const platform::foundation::Value& identifier) {
+            return identifierText(identifier) == invoiceID;
+        });
 }
 
 std::unordered_set<std::string> ApplePushNotificationService::scheduledInvoiceIDs() const
 {
     std::unordered_set<std::string> identifiers;
-    for (const auto& notification : NotificationScheduler::shared().scheduledLocalNotifications()) {
-        if (!notification.userInfo)
-            continue;
-        if (auto identifier = identifierText(notification.userInfo->get(kInvoiceIDKey)))
-            identifiers.insert(std::move(*identifier));
+    for (const auto& identifier : NotificationScheduler::shared().scheduledUserInfoValues(kInvoiceIDKey)) {
+        if (auto text = identifierText(identifier))
+            identifiers.insert(std::move(*text));
     }
     return identifiers;
+}
+
+void ApplePushNotificationService::setLocalNotifications(const std::vector<Reminder>& reminders)
+{
+    auto timeZone = platform::foundation::DeviceEnvironment::timeZoneIdentifier();
+    std::vector<LocalNotification> notifications;
+    notifications.reserve(reminders.size());
+    for (const auto& reminder : reminders) {
+        if (reminder.invoiceID.isNull())
+            continue;
+        notifications.push_back({ reminder.fireDate, timeZone, reminder.message,
+            platform::foundation::Dictionary::make({ { kInvoiceIDKey, reminder.invoiceID } }) });
+    }
+    NotificationScheduler::shared().scheduleLocalNotifications(notifications);
 }
 
 }

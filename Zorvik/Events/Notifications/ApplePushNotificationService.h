@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace zorvik::api {
 class Invoice;
@@ -28,6 +29,15 @@ public:
     /// nothing for a null identifier.
     void setupLocalNotificationConfigWithInvoiceID(const platform::foundation::Value& invoiceID,
         const std::string& alertMessage, platform::foundation::Date fireDate);
+    /// A reminder to schedule: for the invoice identified by `invoiceID`, with `message` at `fireDate`.
+    struct Reminder {
+        platform::foundation::Value invoiceID;
+        std::string message;
+        platform::foundation::Date fireDate;
+    };
+    /// Schedules `reminders` in order, each as setupLocalNotificationConfigWithInvoiceID() does, in one
+    /// visit to the device's store.
+    void setLocalNotifications(const std::vector<Reminder>& reminders);
     /// Cancels every scheduled reminder of `invoice`.
     void removeLocalNotificationForInvoice(const api::Invoice& invoice);
     /// True when a reminder of `invoice` is scheduled.

@@ -55,6 +55,8 @@ public:
     static std::string reminderMessage(const std::string& amount, std::int64_t days);
 
 private:
+    class ReminderClock;
+
     void scheduleWhenNormal(const api::Invoice& invoice);
 };
 

@@ -1,5 +1,6 @@
 #include "kit/analytics/EMBAnalyticsController.h"
 
+#include "kit/analytics/EMBAnalyticsEvent.h"
 #include "kit/analytics/EMBAnalyticsIdentifierGenerator.h"
 #include "kit/analytics/EMBAnalyticsMetadataController.h"
 #include "kit/analytics/EMBAnalyticsMetadataEvent.h"
@@ -14,9 +15,11 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
+#include "testing/server/Gate.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace kit {
@@ -243,6 +246,54 @@ TEST_F(EMBAnalyticsControllerTest, WithoutAnUploadURLMaintenanceStillPrunesClean
     EXPECT_EQ(EMBUserDefaults::standardUserDefaults()->objectForKey(
                   EMBAnalyticsController::kLastMaintenanceDateKey),
         Value(platform::foundation::now()));
+}
+
+TEST_F(EMBAnalyticsControllerTest, AMaintenanceThatOutlivesTheBackgroundTimeExpiresAndLeavesTheStoreWhole)
+{
+    auto& tasks = platform::ui::Application::shared().backgroundTasks();
+    auto& controller = launch();
+    announce(settings({ { "flush_on_background", true } }));
+    for (int number = 0; number < 3; ++number)
+        controller.logEvent(std::make_shared<EMBAnalyticsEvent>(1, kStart, "numbered",
+            "event-" + std::to_string(number), platform::foundation::Dictionary::make({ { "n", number } })));
+
+    // The app has left the foreground, and the service's answer to the upload does not come in its time.
+    testing::Gate unanswered;
+    auto route = testing::AnalyticsUploadStore::path("ios", "com.zorvik.Zorvik");
+    m_backend.failRoute("POST", route, 503);
+    m_backend.holdRoute("POST", route, unanswered);
+    tasks.leaveForeground();
+    bool finished = false;
+    controller.maintainSessionFragments([&](const std::optional<Error>&) { finished = true; });
+    ASSERT_TRUE(settle([&] { return m_backend.lastRequest() && m_backend.lastRequest()->path == route; }));
+    EXPECT_EQ(tasks.names(), std::vector<std::string> { "com.ember.analytics.maintenance" });
+
+    mainQueue().advance(platform::ui::BackgroundTasks::kTimeLimit);
+    EXPECT_TRUE(logged("[Ember:Tally] Application terminated before finishing maintenance"));
+    EXPECT_EQ(tasks.count(), 0u);
+    EXPECT_FALSE(finished);
+    // The process ends there, the upload unanswered.
+    releaseController();
+    unanswered.open();
+    m_backend.clearHooks();
+    tasks.reset();
+    EXPECT_TRUE(uploads().empty());
+
+    // The next launch finds the store whole and sends every event once.
+    launch("session-2");
+    announce(settings());
+    maintain();
+    std::vector<int> sent;
+    for (const auto& upload : uploads()) {
+        for (const auto& file : upload.files) {
+            for (const auto& line : test::parseEventLog(file.data)) {
+                if (line.key == "numbered")
+                    sent.push_back(int(line.json().dictionary()->get("n").integerValue()));
+            }
+        }
+    }
+    std::ranges::sort(sent);
+    EXPECT_EQ(sent, (std::vector<int> { 0, 1, 2 }));
 }
 
 }

@@ -30,7 +30,7 @@ using platform::foundation::Files;
 using platform::foundation::Uuid;
 using platform::foundation::Value;
 
-constexpr std::uint64_t kStart { 1418040000999 };
+constexpr std::uint64_t kSessionStart { 1418040000999 };
 
 // An app on a phone of known make: its own home and bundle, the kit platform's key set, a Linux release
 // with a build, an English locale, a vendor identifier and an advertising service whose user allows
@@ -83,7 +83,7 @@ protected:
 
 TEST_F(EMBAnalyticsMetadataControllerTest, DescribesTheAppThePhoneTheInstallationAndTheSession)
 {
-    EMBAnalyticsMetadataController controller(kStart, std::nullopt);
+    EMBAnalyticsMetadataController controller(kSessionStart, std::nullopt);
 
     auto& cairn = Cairn::sharedSDK();
     auto expected = Dictionary::make({
@@ -118,7 +118,7 @@ TEST_F(EMBAnalyticsMetadataControllerTest, DescribesTheAppThePhoneTheInstallatio
 
 TEST_F(EMBAnalyticsMetadataControllerTest, TheJsonIsCompactAndReadsBackAsTheMetadata)
 {
-    EMBAnalyticsMetadataController controller(kStart, std::optional<std::string>("2:beta"));
+    EMBAnalyticsMetadataController controller(kSessionStart, std::optional<std::string>("2:beta"));
 
     const auto& data = controller.metadataJSONData();
     std::string json(data.begin(), data.end());
@@ -135,7 +135,7 @@ TEST_F(EMBAnalyticsMetadataControllerTest, WhatThePhoneOrTheAppDoesNotHaveIsLeft
     CRNHostPinSystem(CRNHostSystem { "6.1.0", std::nullopt, CRNUserInterfaceIdiom::Phone });
     writeInfo(Dictionary::make());
 
-    auto metadata = EMBAnalyticsMetadataController(kStart, std::nullopt).metadata();
+    auto metadata = EMBAnalyticsMetadataController(kSessionStart, std::nullopt).metadata();
 
     for (const char* key :
         { "vendor_id", "os_build", "bundle_version", "bundle_short_version", "beta_tester_token" })
@@ -159,7 +159,7 @@ TEST_F(EMBAnalyticsMetadataControllerTest, TheAdvertisingIdentifierOnlyWhileTheU
         AdvertisingIdentifierManager::setAvailable(test.available);
         Cairn::sharedSDK().setAdvertisingToken("left from before");
 
-        auto metadata = EMBAnalyticsMetadataController(kStart, std::nullopt).metadata();
+        auto metadata = EMBAnalyticsMetadataController(kSessionStart, std::nullopt).metadata();
 
         EXPECT_EQ(metadata->get("links_ad_support"), Value(test.available));
         EXPECT_EQ(
@@ -191,13 +191,13 @@ TEST_F(EMBAnalyticsMetadataControllerTest, ABetaTokenIsUnwrappedOnlyFromTheSecon
         SCOPED_TRACE(test.token.value_or("(none)"));
         EXPECT_EQ(EMBAnalyticsMetadataController::unwrapBetaToken(test.token), test.unwrapped);
     }
-    auto metadata = EMBAnalyticsMetadataController(kStart, std::optional<std::string>("2:abc123")).metadata();
+    auto metadata = EMBAnalyticsMetadataController(kSessionStart, std::optional<std::string>("2:abc123")).metadata();
     EXPECT_EQ(metadata->get("beta_tester_token"), Value("abc123"));
 }
 
 TEST_F(EMBAnalyticsMetadataControllerTest, TheMetadataStaysAsItWasMade)
 {
-    EMBAnalyticsMetadataController controller(kStart, std::nullopt);
+    EMBAnalyticsMetadataController controller(kSessionStart, std::nullopt);
     controller.metadata()->set("api_key", "changed");
     EXPECT_EQ(controller.metadata()->get("api_key"), Value("tally-test-key"));
 }

@@ -1,5 +1,6 @@
 #include "kit/analytics/EMBCompressionGZip.h"
 
+#include "kit/analytics/tests/EventLogLines.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/backend/CrashReportStore.h"
@@ -14,12 +15,6 @@ namespace kit {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contentOf(const fs::path& file)
-{
-    std::ifstream input(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(input), {});
-}
 
 // The process's own functions, less the one named `missing`.
 template<const char* missing> void* lookupWithout(const char* name)
@@ -62,7 +57,7 @@ TEST_F(EMBCompressionGZipTest, WritesAGzipMemberThatInflatesToTheFile)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         ASSERT_TRUE(EMBCompressionGZipFile(source(test.content), destination));
-        auto packed = contentOf(destination);
+        auto packed = test::readFile(destination);
         ASSERT_GE(packed.size(), 18u);
         EXPECT_EQ(packed.substr(0, 2), "\x1f\x8b");
         EXPECT_EQ(testing::CrashReportStore::gunzip(packed), test.content);
@@ -84,7 +79,7 @@ TEST_F(EMBCompressionGZipTest, FailsWithoutZlibOrAFileToReadOrWrite)
     EXPECT_EQ(EMBCompressionGZipSrcToDest(input, output), 0);
     std::fclose(input);
     std::fclose(output);
-    EXPECT_EQ(testing::CrashReportStore::gunzip(contentOf(destination)), "5\tk\n");
+    EXPECT_EQ(testing::CrashReportStore::gunzip(test::readFile(destination)), "5\tk\n");
 }
 
 TEST_F(EMBCompressionGZipTest, AProgramLinkingTheKitAlonePackagesALogThatPythonsGzipReads)

@@ -4,6 +4,7 @@
 #include "kit/analytics/EMBAnalyticsMetadataEvent.h"
 #include "kit/analytics/EMBEventLogEvent.h"
 
+#include "kit/analytics/tests/EventLogLines.h"
 #include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::foundation::Bytes;
 using platform::foundation::Error;
-
-std::string contentOf(const fs::path& file)
-{
-    std::ifstream input(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(input), {});
-}
 
 Bytes bytes(std::string_view text)
 {
@@ -45,7 +40,7 @@ TEST_F(EMBEventLogFileTest, AppendsEventLinesToANewOrAnExistingFile)
     ASSERT_TRUE(file->appendEvent(EMBEventLogEvent(1, 6, "app_launched")));
     EXPECT_EQ(file->fileSize(), 31u);
     file.reset();
-    EXPECT_EQ(contentOf(directory.path() / "1.log"), "5\tmetadata\t2\t{}\n6\tapp_launched\n");
+    EXPECT_EQ(test::readFile(directory.path() / "1.log"), "5\tmetadata\t2\t{}\n6\tapp_launched\n");
 
     // Opened again, the file is appended to, never emptied.
     auto reopened = EMBEventLogEventFile::create(directory.path() / "1.log");
@@ -54,7 +49,7 @@ TEST_F(EMBEventLogFileTest, AppendsEventLinesToANewOrAnExistingFile)
     ASSERT_TRUE(reopened->appendEvent(EMBEventLogEvent(1, 7, "app_terminated")));
     EXPECT_EQ(reopened->fileSize(), 48u);
     EXPECT_EQ(
-        contentOf(directory.path() / "1.log"), "5\tmetadata\t2\t{}\n6\tapp_launched\n7\tapp_terminated\n");
+        test::readFile(directory.path() / "1.log"), "5\tmetadata\t2\t{}\n6\tapp_launched\n7\tapp_terminated\n");
 }
 
 TEST_F(EMBEventLogFileTest, ReadsResetsAndGoesOnAppending)
@@ -65,12 +60,12 @@ TEST_F(EMBEventLogFileTest, ReadsResetsAndGoesOnAppending)
     EXPECT_EQ(file->readFromFile(), bytes("one\n"));
     EXPECT_TRUE(file->isOpen());
     ASSERT_TRUE(file->appendData(bytes("two\n")));
-    EXPECT_EQ(contentOf(file->fileURL()), "one\ntwo\n");
+    EXPECT_EQ(test::readFile(file->fileURL()), "one\ntwo\n");
 
     ASSERT_TRUE(file->resetFile());
     EXPECT_EQ(file->fileSize(), 0u);
     ASSERT_TRUE(file->appendData(bytes("three\n")));
-    EXPECT_EQ(contentOf(file->fileURL()), "three\n") << "no gap where the old content was";
+    EXPECT_EQ(test::readFile(file->fileURL()), "three\n") << "no gap where the old content was";
 
     // Deleted under it, the file can be neither read nor opened again.
     fs::remove(file->fileURL());
@@ -125,9 +120,9 @@ TEST_F(EMBEventLogFileTest, AnAppendTheDiskTakesOnlyInPartIsUndone)
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), EFBIG);
     EXPECT_EQ(file->fileSize(), 8u);
-    EXPECT_EQ(contentOf(file->fileURL()), "1\tfirst\n") << "no half line is left";
+    EXPECT_EQ(test::readFile(file->fileURL()), "1\tfirst\n") << "no half line is left";
     ASSERT_TRUE(file->appendEvent(EMBEventLogEvent(2, 3, "third")));
-    EXPECT_EQ(contentOf(file->fileURL()), "1\tfirst\n3\tthird\n");
+    EXPECT_EQ(test::readFile(file->fileURL()), "1\tfirst\n3\tthird\n");
 }
 
 }

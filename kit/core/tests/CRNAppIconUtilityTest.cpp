@@ -8,6 +8,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Image.h"
 
+#include "kit/core/tests/Sha1Sum.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -27,12 +28,7 @@ using platform::foundation::Files;
 using platform::foundation::Value;
 using platform::ui::Image;
 
-// SHA-1 of the file as sha1sum, the oracle, gives it.
-std::string sha1sum(const std::filesystem::path& path)
-{
-    testing::ChildProcess tool({ "/usr/bin/sha1sum", path.string() });
-    return tool.readAll(std::chrono::seconds(10)).substr(0, 40);
-}
+using kit::test::sha1sumOfFile;
 
 DictionaryRef primaryIcon(std::vector<Value> names, std::optional<bool> prerendered = std::nullopt)
 {
@@ -172,7 +168,7 @@ TEST_F(CRNAppIconUtilityTest, TheIconCarriesTheFilesHashAndItsPictureAsPNG)
             = iconFor(Dictionary::make({ { "CFBundleIcons", primaryIcon({ "Icon.png" }, prerendered) } }));
         ASSERT_TRUE(icon);
         EXPECT_EQ(icon->prerendered(), prerendered);
-        EXPECT_EQ(icon->dataHash(), sha1sum(m_bundle.path() / "Icon.png"));
+        EXPECT_EQ(icon->dataHash(), sha1sumOfFile(m_bundle.path() / "Icon.png"));
         auto picture = Image::fromPNGData(icon->data());
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->pixelWidth(), 100);
@@ -188,7 +184,7 @@ TEST_F(CRNAppIconUtilityTest, TheAppReportsItsLargestPadIcon)
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->size(), (platform::ui::Size { 152, 152 }));
     EXPECT_EQ(
-        icon->dataHash(), sha1sum(std::filesystem::path(ZORVIK_APP_RESOURCES) / "AppIcon76x76@2x~ipad.png"));
+        icon->dataHash(), sha1sumOfFile(std::filesystem::path(ZORVIK_APP_RESOURCES) / "AppIcon76x76@2x~ipad.png"));
     EXPECT_FALSE(icon->prerendered());
     EXPECT_TRUE(m_log.empty());
 }

@@ -6,6 +6,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/PropertyList.h"
 
+#include "kit/core/tests/Sha1Sum.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -33,14 +34,7 @@ std::string wordAfter(const std::string& text, const std::string& marker)
     return text.substr(at, text.find_first_of(" \n", at) - at);
 }
 
-// SHA-1 of `text` as sha1sum, the oracle, gives it.
-std::string sha1sum(const std::string& text)
-{
-    testing::ChildProcess tool({ "/usr/bin/sha1sum" });
-    tool.write(text);
-    tool.closeInput();
-    return tool.readAll(std::chrono::seconds(10)).substr(0, 40);
-}
+using kit::test::sha1sum;
 
 // The UUID llvm-otool, the oracle, reads in a thin Mach-O file, as 32 lower-case hex digits.
 std::string otoolUUID(const fs::path& path)

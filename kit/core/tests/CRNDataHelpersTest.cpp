@@ -1,5 +1,6 @@
 #include "kit/core/CRNDataHelpers.h"
 
+#include "kit/core/tests/Sha1Sum.h"
 #include "platform/foundation/Regex.h"
 
 #include "testing/ChildProcess.h"
@@ -13,14 +14,7 @@ using namespace kit;
 
 namespace {
 
-// The digest sha1sum, the oracle, gives for `content`.
-std::string sha1sum(const std::string& content)
-{
-    testing::ChildProcess tool({ "/usr/bin/sha1sum" });
-    tool.write(content);
-    tool.closeInput();
-    return tool.readAll(std::chrono::seconds(10)).substr(0, 40);
-}
+using kit::test::sha1sum;
 
 }
 

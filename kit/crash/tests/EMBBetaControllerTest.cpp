@@ -39,7 +39,7 @@ class Delegate : public EMBBetaControllerDelegate {
 public:
     std::optional<std::string> APIKeyForBetaController(EMBBetaController&) override
     {
-        return testing::KitService::acceptedAPIKey();
+        return ::testing::KitService::acceptedAPIKey();
     }
     EMBSettings settingsForBetaController(EMBBetaController&) override { return EMBSettings(settings); }
 
@@ -135,8 +135,8 @@ protected:
         return std::find(m_log.begin(), m_log.end(), line) != m_log.end();
     }
 
-    testing::Backend m_backend;
-    testing::TemporaryDirectory m_bundle;
+    ::testing::Backend m_backend;
+    ::testing::TemporaryDirectory m_bundle;
     std::shared_ptr<Delegate> m_delegate { std::make_shared<Delegate>() };
     std::shared_ptr<platform::ui::Window> m_window;
     std::shared_ptr<EMBBetaController> m_controller;
@@ -199,7 +199,7 @@ TEST_F(EMBBetaControllerTest, ASettingsDownloadAsksTheServiceWithTheKitsHeadersA
     EXPECT_EQ(request.query[3], std::make_pair(std::string("source"), std::string("3")));
     std::pair<const char*, std::string> headers[] = {
         { "X-Ember-Beta-Token", "beta-token-1" },
-        { "X-Ember-API-Key", testing::KitService::acceptedAPIKey() },
+        { "X-Ember-API-Key", ::testing::KitService::acceptedAPIKey() },
         { "User-Agent", "Ember iOS SDK/3.7.0" },
         { "Accept", "application/json" },
         { "Accept-Charset", "utf-8" },

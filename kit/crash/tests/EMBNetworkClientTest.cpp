@@ -26,7 +26,7 @@ using platform::foundation::Error;
 using platform::foundation::mainQueue;
 using platform::http::UrlRequest;
 
-constexpr const char* kReportsPath { "/sdk-api/v1/platforms/ios/apps/com.zorvik.Zorvik/reports" };
+constexpr const char* kReportsRoute { "/sdk-api/v1/platforms/ios/apps/com.zorvik.Zorvik/reports" };
 constexpr const char* kBoundary { "9C2F4A1E-0B7D-4E55-8A3C-6D1F2B9E7A40" };
 
 // The delegate of the crash reporting controller, recording what it is told.
@@ -89,10 +89,10 @@ protected:
     }
 
     UrlRequest request(
-        double timeout = 10, const std::string& key = testing::KitService::acceptedAPIKey()) const
+        double timeout = 10, const std::string& key = ::testing::KitService::acceptedAPIKey()) const
     {
         UrlRequest request;
-        request.url = m_backend->url(kReportsPath);
+        request.url = m_backend->url(kReportsRoute);
         request.method = "POST";
         request.timeoutInterval = timeout;
         request.headers = { { "Accept", "application/json" }, { "X-Ember-API-Key", key },
@@ -147,13 +147,13 @@ TEST_F(EMBNetworkClientTest, UploadsAPackageAndTellsTheOutcomeOnce)
         std::size_t requests;
     };
     const Case cases[] = {
-        { "accepted", testing::KitService::acceptedAPIKey(), false, false, std::nullopt, 1 },
-        { "outside the root", testing::KitService::acceptedAPIKey(), false, true, std::nullopt, 1 },
+        { "accepted", ::testing::KitService::acceptedAPIKey(), false, false, std::nullopt, 1 },
+        { "outside the root", ::testing::KitService::acceptedAPIKey(), false, true, std::nullopt, 1 },
         { "refused key is not retried", "0000", false, false,
             std::pair<std::string, std::int64_t> {
                 CRNNetworkResponseHandler::kErrorDomain, CRNNetworkResponseHandler::kClientErrorCode },
             1 },
-        { "unreadable package", testing::KitService::acceptedAPIKey(), true, false,
+        { "unreadable package", ::testing::KitService::acceptedAPIKey(), true, false,
             std::pair<std::string, std::int64_t> {
                 EMBNetworkClient::kErrorDomain, EMBNetworkClient::kUnreadableFileCode },
             0 },
@@ -161,7 +161,7 @@ TEST_F(EMBNetworkClientTest, UploadsAPackageAndTellsTheOutcomeOnce)
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         m_backend = std::make_unique<::testing::Backend>();
-        m_backend->kit().setRequiredAPIKey(testing::KitService::acceptedAPIKey());
+        m_backend->kit().setRequiredAPIKey(::testing::KitService::acceptedAPIKey());
         m_delegate = std::make_shared<RecordingDelegate>();
         auto client = makeClient();
         EXPECT_FALSE(client->supportsBackgroundRequests()) << "the delegate allows it, the platform has none";
@@ -195,9 +195,9 @@ TEST_F(EMBNetworkClientTest, UploadsAPackageAndTellsTheOutcomeOnce)
 
 TEST_F(EMBNetworkClientTest, RetriesAfterTheServersDelayOnTheVirtualClock)
 {
-    testing::ServerResponse busy = testing::ServerResponse::text(503, "busy");
+    ::testing::ServerResponse busy = ::testing::ServerResponse::text(503, "busy");
     busy.headers = { { "Retry-After", "30" } };
-    m_backend->answerRoute("POST", kReportsPath, busy, 1);
+    m_backend->answerRoute("POST", kReportsRoute, busy, 1);
     auto client = makeClient();
     auto path = writePackage();
     client->startUploadRequest(request(), path, false);
@@ -214,7 +214,7 @@ TEST_F(EMBNetworkClientTest, RetriesAfterTheServersDelayOnTheVirtualClock)
 
 TEST_F(EMBNetworkClientTest, RetriesServerFailuresWithAGrowingBackOffUntilAccepted)
 {
-    m_backend->failRoute("POST", kReportsPath, 500, 3);
+    m_backend->failRoute("POST", kReportsRoute, 500, 3);
     auto client = makeClient();
     client->startUploadRequest(request(), writePackage(), false);
     // Without Retry-After: about 2, 2 and then 4 seconds (each ±10 %), never a flat 2 s.
@@ -235,7 +235,7 @@ TEST_F(EMBNetworkClientTest, RetriesServerFailuresWithAGrowingBackOffUntilAccept
 TEST_F(EMBNetworkClientTest, RetriesAnUploadThatTimedOut)
 {
     // Only the first attempt is held past its time-out; the retry has room even on a busy machine.
-    m_backend->delayRoute("POST", kReportsPath, 5, 1);
+    m_backend->delayRoute("POST", kReportsRoute, 5, 1);
     auto client = makeClient();
     client->startUploadRequest(request(2), writePackage(), false);
     ASSERT_TRUE(waitForLog("retrying"));
@@ -248,7 +248,7 @@ TEST_F(EMBNetworkClientTest, RetriesAnUploadThatTimedOut)
 
 TEST_F(EMBNetworkClientTest, RunsOneUploadPerPackageAtATime)
 {
-    m_backend->delayRoute("POST", kReportsPath, 0.5, 2);
+    m_backend->delayRoute("POST", kReportsRoute, 0.5, 2);
     auto client = makeClient();
     auto first = writePackage("A.multipartmime");
     auto second = writePackage("B.multipartmime");
@@ -276,7 +276,7 @@ TEST_F(EMBNetworkClientTest, UrgentUploadRunsOnTheCallingThreadWithoutTheMainQue
     EXPECT_EQ(m_backend->crashReports().reports().size(), 1u);
 
     // A failure, or an unreadable package, tells the delegate nothing and is not retried.
-    m_backend->failRoute("POST", kReportsPath, 503, 1);
+    m_backend->failRoute("POST", kReportsRoute, 503, 1);
     client->startUploadRequest(request(2), path, true);
     client->startUploadRequest(request(2), path + ".missing", true);
     advance(60);
@@ -288,10 +288,10 @@ TEST_F(EMBNetworkClientTest, UrgentUploadRunsOnTheCallingThreadWithoutTheMainQue
 
 TEST_F(EMBNetworkClientTest, PinsTheServerOnBothPaths)
 {
-    testing::TestCertificateAuthority pinned(m_directory.path(), "Pinned CA");
-    testing::TestCertificateAuthority other(m_directory.path(), "Other CA");
+    ::testing::TestCertificateAuthority pinned(m_directory.path(), "Pinned CA");
+    ::testing::TestCertificateAuthority other(m_directory.path(), "Other CA");
     m_backend = std::make_unique<::testing::Backend>(pinned.issueServerIdentity("server"));
-    auto certificate = [](const testing::TestCertificateAuthority& authority) {
+    auto certificate = [](const ::testing::TestCertificateAuthority& authority) {
         auto der = authority.certificateDer();
         return std::vector<CRNCertificate> { *CRNCertificateWithData(der.data(), der.size()) };
     };

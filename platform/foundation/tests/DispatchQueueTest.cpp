@@ -10,6 +10,8 @@
 #include <future>
 #include <mutex>
 #include <numeric>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace platform::foundation {
@@ -132,6 +134,52 @@ TEST(DispatchQueue, SyncWaitsForItsTaskAndRunsInlineFromTheQueueItself)
     });
     EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
     EXPECT_EQ(queue.label(), "sync");
+}
+
+TEST(DispatchQueue, SyncOnAnIdleSerialQueueTakesTheQueuesTurnOnTheCallersThread)
+{
+    DispatchQueue queue("turn");
+    DispatchQueue outer("outer");
+    std::thread::id ranOn;
+    std::atomic<bool> inTurn { false };
+    std::atomic<bool> postedRanInTurn { false };
+    std::vector<std::string> order;
+    queue.sync([&] {
+        ranOn = std::this_thread::get_id();
+        EXPECT_TRUE(queue.isCurrent());
+        inTurn = true;
+        queue.async([&] {
+            postedRanInTurn = inTurn.load();
+            order.push_back("posted");
+        });
+        // Time for the queue's thread to start the posted task, were it free to.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        order.push_back("sync");
+        inTurn = false;
+    });
+    EXPECT_EQ(ranOn, std::this_thread::get_id()) << "no thread hop";
+    EXPECT_FALSE(queue.isCurrent());
+    queue.waitUntilIdle();
+    EXPECT_FALSE(postedRanInTurn) << "a task posted meanwhile waits for the turn to end";
+    EXPECT_EQ(order, (std::vector<std::string> { "sync", "posted" }));
+
+    // Work posted before a sync runs first; a sync from another queue's task leaves that queue current
+    // again afterwards.
+    std::promise<void> release;
+    queue.async([&, released = release.get_future().share()] {
+        released.wait();
+        order.push_back("posted before");
+    });
+    outer.async([&] {
+        queue.sync([&] {
+            EXPECT_FALSE(outer.isCurrent());
+            order.push_back("sync after");
+        });
+        EXPECT_TRUE(outer.isCurrent());
+    });
+    release.set_value();
+    outer.waitUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string> { "sync", "posted", "posted before", "sync after" }));
 }
 
 TEST(DispatchQueue, GlobalQueueIsSharedAndConcurrent)

@@ -189,3 +189,95 @@ TEST(Json, MalformedInputGivesAnErrorAndNoValue)
     auto deepest = std::string(512, '[') + std::string(512, ']');
     EXPECT_TRUE(parseJson(deepest).ok());
 }
+
+TEST(Json, NumbersReadAsTheNearestIntegerOrReal)
+{
+    const std::pair<std::string, Value> cases[] = {
+        { "-0", Value(0) },
+        { "-9223372036854775808", Value(std::numeric_limits<std::int64_t>::min()) },
+        { "9223372036854775808", Value(9223372036854775808.0) },
+        { "-9223372036854775809", Value(-9223372036854775808.0) },
+        { "1234567890123456789", Value(1234567890123456789) },
+        { "12345678901234567890123", Value(1.2345678901234568e22) },
+        { "0.1e2", Value(10.0) },
+        { "1E+2", Value(100.0) },
+        { "2.5e-3", Value(0.0025) },
+        { "4e-320", Value(4e-320) },
+        { "1e-400", Value(0.0) },
+        { "-1e-400", Value(-0.0) },
+        { "0." + std::string(400, '0') + "1", Value(0.0) },
+        { "1" + std::string(400, '0') + "e-390", Value(1e10) },
+    };
+    for (auto& [text, expected] : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        auto value = parsed(text);
+        EXPECT_EQ(value, expected);
+        if (expected.type() == Value::Type::Real) {
+            EXPECT_EQ(std::signbit(*value.number()), std::signbit(*expected.number()));
+        }
+    }
+    const std::string tooLarge[]
+        = { "1e309", "-1e999", "1" + std::string(400, '0'), "0.1e99999999999999999999" };
+    for (auto& text : tooLarge) {
+        SCOPED_TRACE(text.substr(0, 40));
+        EXPECT_FALSE(parseJson(text).ok());
+    }
+}
+
+TEST(Json, EveryKeyReadsAsItsOwnText)
+{
+    // More keys than any table of recent keys holds, met twice, some written with escapes: each record must
+    // hold exactly its own keys.
+    std::string text = "[";
+    for (int record = 0; record < 2; ++record) {
+        text += record ? ",{" : "{";
+        for (int key = 0; key < 600; ++key)
+            text += (key ? ",\"" : "\"") + std::string(key % 7 == 0 ? "\\u006b" : "k") + std::to_string(key)
+                + "\":" + std::to_string(key);
+        text += "}";
+    }
+    text += "]";
+    auto list = parsed(text).array();
+    ASSERT_TRUE(list);
+    for (auto& value : *list) {
+        auto record = value.dictionary();
+        ASSERT_EQ(record->size(), 600u);
+        for (auto& [key, held] : record->entries())
+            ASSERT_EQ("k" + std::to_string(*held.integer()), key.str());
+    }
+    EXPECT_EQ(toJson(parsed(R"({"a\u0062":1,"ab":2,"b":3,"\u0062":4})")), R"({"ab":2,"b":4})");
+}
+
+TEST(Json, ErrorsTellWhereTheTextGoesWrong)
+{
+    const std::pair<std::string, const char*> cases[] = {
+        { R"({"a" 1})", "byte 6" },
+        { "\"abc", "byte 5" },
+        { "[1e999]", "byte 2" },
+        { R"(["\x"])", "byte 4" },
+        { R"(["\ud800x"])", "byte 9" },
+        { "[1,2", "byte 5" },
+        { std::string("[1]\0", 4), "byte 4" },
+        { "\xEF\xBB\xBF[1,]", "byte 7" },
+    };
+    for (auto& [text, where] : cases) {
+        SCOPED_TRACE(text);
+        auto error = parseJson(text).error;
+        EXPECT_NE(error.find(where), std::string::npos) << error;
+    }
+    EXPECT_EQ(parsed("\xEF\xBB\xBF{\"a\":1}"), parsed(R"({"a":1})"));
+}
+
+TEST(Json, ATextReadAfterAMalformedOneStartsAfresh)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { R"({"a":1,"b":[1,{"c":2)", R"({"d":3})" },
+        { "[1,[2,3", "[4]" },
+        { R"({"key":"unterminated)", R"("text")" },
+    };
+    for (auto [malformed, text] : cases) {
+        SCOPED_TRACE(malformed);
+        EXPECT_FALSE(parseJson(malformed).ok());
+        EXPECT_EQ(toJson(parsed(text)), text);
+    }
+}

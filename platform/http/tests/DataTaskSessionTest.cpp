@@ -13,17 +13,17 @@ namespace platform::http::test {
 namespace {
 
 /// What one task's completion was told, and on which thread.
-struct Outcome {
+struct DataTaskOutcome {
     std::string body;
     std::optional<HttpResponse> response;
     std::optional<foundation::Error> error;
     bool onMainThread { true };
 };
 
-Outcome send(UrlRequest request)
+DataTaskOutcome send(UrlRequest request)
 {
     DataTaskSession session(1);
-    Outcome outcome;
+    DataTaskOutcome outcome;
     session.dataTask(std::move(request),
         [&](const std::string& body, const std::optional<HttpResponse>& response,
             const std::optional<foundation::Error>& error) {

@@ -28,14 +28,14 @@ std::size_t threadCount()
     return static_cast<std::size_t>(std::distance(begin(tasks), end(tasks)));
 }
 
-struct Outcome {
+struct EngineOutcome {
     int calls { 0 };
     bool succeeded { false };
     Value value;
     HttpError error;
 };
 
-SessionManager::Success succeed(Outcome& outcome)
+SessionManager::Success succeed(EngineOutcome& outcome)
 {
     return [&outcome](const Task&, const Value& value) {
         outcome.calls++;
@@ -44,7 +44,7 @@ SessionManager::Success succeed(Outcome& outcome)
     };
 }
 
-SessionManager::Failure fail(Outcome& outcome)
+SessionManager::Failure fail(EngineOutcome& outcome)
 {
     return [&outcome](const Task&, const HttpError& error) {
         outcome.calls++;
@@ -67,14 +67,14 @@ protected:
 TEST_F(SessionEngineTest, TransfersRunOnTheMainThreadWithoutAThreadOfTheirOwn)
 {
     // A first request, once the server's threads have all started.
-    Outcome warm;
+    EngineOutcome warm;
     manager->get(server.url("/api/echo"), {}, succeed(warm), fail(warm));
     ASSERT_TRUE(mainQueue().runUntil([&] { return warm.calls > 0; }));
 
     std::size_t before = threadCount();
     auto second = std::make_shared<SessionManager>();
-    Outcome first;
-    Outcome other;
+    EngineOutcome first;
+    EngineOutcome other;
     manager->post(server.url("/api/echo"), Dictionary::make({ { "n", 1 } }), succeed(first), fail(first));
     second->put(server.url("/api/echo"), Dictionary::make({ { "n", 2 } }), succeed(other), fail(other));
     EXPECT_EQ(threadCount(), before);
@@ -91,7 +91,7 @@ TEST_F(SessionEngineTest, RequestAndWaitEndsWithoutTurningTheMainQueue)
     auto pending = mainQueue().pendingCount();
     manager->setHeader("Authorization", "token-1");
 
-    Outcome sent;
+    EngineOutcome sent;
     server.scriptNext([] {
         auto response = ServerResponse::empty(307);
         response.headers.emplace_back("Location", "/api/echo");
@@ -106,7 +106,7 @@ TEST_F(SessionEngineTest, RequestAndWaitEndsWithoutTurningTheMainQueue)
     EXPECT_EQ(server.lastRequest()->header("Authorization"), "token-1");
 
     testing::RefusingPort refused;
-    Outcome failed;
+    EngineOutcome failed;
     manager->requestAndWait("POST", refused.url("/api/crash"), {}, succeed(failed), fail(failed));
     EXPECT_EQ(failed.calls, 1);
     EXPECT_EQ(failed.error.code(), HttpError::Code::CannotConnect);
@@ -118,7 +118,7 @@ TEST_F(SessionEngineTest, RequestAndWaitEndsWithoutTurningTheMainQueue)
 TEST_F(SessionEngineTest, AnAnswerIsReadWhileTheQueueRunsItsTasks)
 {
     // No runUntil: a test or screen that only settles the queue still sees answers that have arrived.
-    Outcome outcome;
+    EngineOutcome outcome;
     manager->get(server.url("/api/echo"), {}, succeed(outcome), fail(outcome));
     for (int turn = 0; turn < 500 && !outcome.calls; ++turn) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -22,7 +22,7 @@ using testing::ServerResponse;
 
 namespace {
 
-struct Outcome {
+struct TransferOutcome {
     int calls { 0 };
     bool succeeded { false };
     Value value;
@@ -39,9 +39,9 @@ protected:
             "*", "/to", [](const ServerRequest&) { return ServerResponse::json(200, Dictionary::make()); });
     }
 
-    Outcome send(std::string_view method, const std::string& url, const Value& parameters = {})
+    TransferOutcome send(std::string_view method, const std::string& url, const Value& parameters = {})
     {
-        Outcome outcome;
+        TransferOutcome outcome;
         auto record = [&outcome](const Task& task) {
             outcome.calls++;
             outcome.taskStatus = task.statusCode();

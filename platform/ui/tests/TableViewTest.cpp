@@ -144,6 +144,29 @@ TEST_F(TableViewTest, BatchUpdatesThatAgreeMoveCellsAndSelection)
     EXPECT_EQ(row3->frame().y(), 4 * TableView::defaultRowHeight);
 }
 
+TEST_F(TableViewTest, ARowNamedTwiceInOneUpdateCountsOnce)
+{
+    fill(3);
+    table->reloadData();
+    table->layoutIfNeeded();
+    rows->sections[0].insert(rows->sections[0].begin(), "New");
+    table->insertRows({ { 0, 0 }, { 0, 0 } }, TableViewRowAnimation::None);
+    EXPECT_THAT(visibleTexts(), ElementsAre("New", "Row 0", "Row 1", "Row 2"));
+
+    rows->sections[0].erase(rows->sections[0].begin() + 2);
+    table->beginUpdates();
+    table->deleteRows({ { 0, 2 }, { 0, 2 } }, TableViewRowAnimation::None);
+    table->reloadRows({ { 0, 0 }, { 0, 0 } }, TableViewRowAnimation::None);
+    table->endUpdates();
+    EXPECT_THAT(visibleTexts(), ElementsAre("New", "Row 0", "Row 2"));
+
+    table->beginUpdates();
+    table->deleteRows({ { 0, 1 } }, TableViewRowAnimation::None);
+    table->reloadRows({ { 0, 1 } }, TableViewRowAnimation::None);
+    EXPECT_THROW(table->endUpdates(), TableViewInconsistency);
+    EXPECT_EQ(table->numberOfRows(0), 3);
+}
+
 TEST_F(TableViewTest, BatchUpdatesThatDisagreeThrowAndChangeNothing)
 {
     struct Case {

@@ -70,6 +70,7 @@ TEST_F(AnalyticsUploadStoreTest, TheSettingsURLTakesEventLogsInflated)
     EXPECT_EQ(uploads[0].files[0].fileName, "1.log.zip");
     EXPECT_EQ(uploads[0].files[0].contentType, kEventsType);
     EXPECT_EQ(uploads[0].files[0].data, kHighPriority);
+    EXPECT_TRUE(uploads[0].files[0].inflated);
     EXPECT_EQ(uploads[0].files[1].data, kLowPriority);
 }
 

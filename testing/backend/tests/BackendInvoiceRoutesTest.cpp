@@ -145,6 +145,47 @@ TEST_F(BackendTest, SetInvoiceSentAndTheClock)
     EXPECT_EQ(stored->get("sent"), Value("2014-12-14T12:00:00.000+0000"));
 }
 
+TEST_F(BackendTest, AddedInvoicesAreListedAsThoughSent)
+{
+    backend.setClock([] { return Date { 1421236800 }; });
+    auto account = makeAccount("sam@example.com");
+    const std::string moved = "2014-12-02T09:00:00.000+0000";
+    auto done
+        = Array::make({ Dictionary::make({ { "name", "todo" }, { "date", "2014-12-01T09:00:00.000+0000" } }),
+            Dictionary::make({ { "name", "done" }, { "date", moved } }) });
+    auto batch
+        = Array::make({ Dictionary::make({ { "reference", "OLD-1" }, { "id", 5 }, { "is_deleted", true },
+                            { "sent", "2014-12-01T09:00:00.000+0000" }, { "folders", done } }),
+            Dictionary::make({ { "reference", "OLD-1" } }) });
+
+    EXPECT_EQ(backend.state().addInvoices(account.id + 1000, *batch), std::nullopt);
+    auto withText = batch->shallowCopy();
+    withText->append(Value("not an invoice"));
+    EXPECT_EQ(backend.state().addInvoices(account.id, *withText), std::nullopt);
+    ASSERT_TRUE(liveInvoices(account).list()->empty());
+
+    auto ids = backend.state().addInvoices(account.id, *batch);
+    ASSERT_TRUE(ids);
+    ASSERT_EQ(ids->size(), 2u);
+    EXPECT_LT(ids->at(0), ids->at(1));
+    auto listed = liveInvoices(account).list();
+    ASSERT_EQ(listed->size(), 2u);
+    auto newest = listed->at(0).dictionary();
+    EXPECT_EQ(newest->get("id"), Value(ids->at(1)));
+    EXPECT_EQ(newest->get("sent"), Value("2015-01-14T12:00:00.000+0000"));
+    auto history = newest->get("folders").array();
+    ASSERT_EQ(history->size(), 1u);
+    EXPECT_EQ(history->at(0).dictionary()->get("name"), Value("todo"));
+    EXPECT_EQ(history->at(0).dictionary()->get("date"), newest->get("sent"));
+    auto oldest = listed->at(1).dictionary();
+    EXPECT_EQ(oldest->get("id"), Value(ids->at(0)));
+    EXPECT_EQ(oldest->get("is_deleted"), Value(false));
+    EXPECT_EQ(oldest->get("sent"), Value("2014-12-01T09:00:00.000+0000"));
+    EXPECT_TRUE(oldest->get("folders").array()->equals(*done));
+    done->removeAt(1);
+    EXPECT_EQ(oldest->get("folders").array()->size(), 2u) << "the store keeps copies";
+}
+
 TEST_F(BackendTest, ConcurrentRequestsKeepTheStoreConsistent)
 {
     auto account = makeAccount("sam@example.com");

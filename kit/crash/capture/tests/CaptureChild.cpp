@@ -16,7 +16,7 @@ namespace kit::testing {
 namespace {
 
 constexpr const char* kScenarioVariable { "ZORVIK_CAPTURE_SCENARIO" };
-constexpr const char* kDirectoryVariable { "ZORVIK_CAPTURE_DIRECTORY" };
+constexpr const char* kCaptureDirectoryVariable { "ZORVIK_CAPTURE_DIRECTORY" };
 constexpr const char* kCustomExceptionsVariable { "ZORVIK_CAPTURE_CUSTOM_EXCEPTIONS" };
 constexpr std::string_view kSaid { "scenario: " };
 
@@ -61,7 +61,7 @@ std::unique_ptr<::testing::ChildProcess> startCaptureChild(
 {
     auto arguments = crashChildCommand("CaptureChild.DISABLED_Run",
         { std::string(kScenarioVariable) + "=" + name,
-            std::string(kDirectoryVariable) + "=" + directory.string(),
+            std::string(kCaptureDirectoryVariable) + "=" + directory.string(),
             std::string(kCustomExceptionsVariable) + "=" + std::to_string(options.maximumCustomExceptions) },
         options.underDebugger);
     if (arguments.empty())
@@ -163,7 +163,7 @@ nlohmann::json crashedThread(const std::vector<nlohmann::json>& records)
 TEST(CaptureChild, DISABLED_Run)
 {
     const char* name = std::getenv(kScenarioVariable);
-    const char* directory = std::getenv(kDirectoryVariable);
+    const char* directory = std::getenv(kCaptureDirectoryVariable);
     ASSERT_NE(name, nullptr);
     ASSERT_NE(directory, nullptr);
     auto scenario = captureScenarios().find(name);

@@ -20,12 +20,6 @@ struct Listed {
     std::uint32_t encoding { 0 };
 };
 
-std::string run(std::vector<std::string> arguments)
-{
-    ::testing::ChildProcess tool(std::move(arguments));
-    return tool.readAll(std::chrono::seconds(20));
-}
-
 // The second-level entries of `--unwind-info`, each ending where the next begins or, for a page's last, at
 // the next top-level index's function offset.
 std::vector<Listed> listedFunctions(const std::string& output)
@@ -88,7 +82,7 @@ protected:
         ASSERT_TRUE(unwindInfo && ehFrame);
         m_unwindInfo = unwindInfo->offset;
         m_ehFrame = { ehFrame->offset, ehFrame->offset + ehFrame->size };
-        m_listing = run({ LLVM_OBJDUMP, "--macho", "--unwind-info", CRASH_CAPTURE_COMPACT_FIXTURE });
+        m_listing = ::testing::ChildProcess::outputOf({ LLVM_OBJDUMP, "--macho", "--unwind-info", CRASH_CAPTURE_COMPACT_FIXTURE });
         m_functions = listedFunctions(m_listing);
         ASSERT_GE(m_functions.size(), 5u) << m_listing;
         ASSERT_TRUE(init());
@@ -167,7 +161,7 @@ TEST_F(EMBCompactUnwindTest, FindsEachFunctionsEntryAsTheToolListsIt)
 TEST_F(EMBCompactUnwindTest, DecodesTheSavedRegistersInTheOrderThePrologueLeavesThem)
 {
     std::string disassembly
-        = run({ LLVM_OBJDUMP, "--macho", "-d", "--no-show-raw-insn", CRASH_CAPTURE_COMPACT_FIXTURE });
+        = ::testing::ChildProcess::outputOf({ LLVM_OBJDUMP, "--macho", "-d", "--no-show-raw-insn", CRASH_CAPTURE_COMPACT_FIXTURE });
     int checked = 0;
     for (const char* name : { "savesRegisters", "largeStack" }) {
         auto at = disassembly.find("\n_" + std::string(name) + ":\n");

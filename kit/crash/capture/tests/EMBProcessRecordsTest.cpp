@@ -28,12 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using platform::foundation::DictionaryRef;
 
-std::string run(std::vector<std::string> arguments)
-{
-    ::testing::ChildProcess tool(std::move(arguments));
-    return tool.readAll(std::chrono::seconds(20));
-}
-
 std::vector<std::uint64_t> numbers(const std::string& text)
 {
     std::vector<std::uint64_t> values;
@@ -74,7 +68,7 @@ TEST_F(EMBProcessRecordsTest, HostFactsAgreeWithTheSystemsTools)
     ASSERT_TRUE(host);
     auto facts = host->get("host").dictionary();
     ASSERT_TRUE(facts);
-    std::string machine = run({ "/usr/bin/uname", "-m" });
+    std::string machine = ::testing::ChildProcess::outputOf({ "/usr/bin/uname", "-m" });
     EXPECT_EQ(facts->get("machine").stringValue() + "\n", machine);
     EXPECT_EQ(facts->get("platform").stringValue(), "ios");
     // The processor's own brand string: a virtual machine's kernel may name it otherwise in /proc/cpuinfo.
@@ -93,7 +87,7 @@ TEST_F(EMBProcessRecordsTest, StorageIsTheCachesFileSystemAsDfSeesIt)
     ASSERT_TRUE(storage);
     auto sizes = storage->get("storage").dictionary();
     ASSERT_TRUE(sizes);
-    std::string dfOutput = run({ "/usr/bin/df", "-B1", "--output=size,avail", m_folder.path().string() });
+    std::string dfOutput = ::testing::ChildProcess::outputOf({ "/usr/bin/df", "-B1", "--output=size,avail", m_folder.path().string() });
     auto df = numbers(dfOutput.substr(dfOutput.find('\n') + 1));
     ASSERT_EQ(df.size(), 2u);
     EXPECT_EQ(std::uint64_t(sizes->get("total").integerValue()), df[0]);
@@ -126,7 +120,7 @@ TEST_F(EMBProcessRecordsTest, ProcessStatsAgreeWithPs)
     ASSERT_TRUE(stats);
     auto values = stats->get("process_stats").dictionary();
     ASSERT_TRUE(values);
-    auto ps = numbers(run({ "/usr/bin/ps", "-o", "vsz=,rss=", "-p", std::to_string(getpid()) }));
+    auto ps = numbers(::testing::ChildProcess::outputOf({ "/usr/bin/ps", "-o", "vsz=,rss=", "-p", std::to_string(getpid()) }));
     ASSERT_EQ(ps.size(), 2u);
     // ps counts kilobytes; the process grows a little between the two looks.
     EXPECT_NEAR(double(values->get("virtual").integerValue()) / 1024, double(ps[0]), 64.0 * 1024);
