@@ -21,16 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-platform::foundation::Log log()
-{
-    return platform::foundation::Log();
-}
-
 double sinceReferenceDate()
 {
     return platform::foundation::now().secondsSince1970 - WayfinderRequestCache::kReferenceDate;
 }
 
+using platform::foundation::Log;
 using platform::foundation::trimmed;
 
 }
@@ -51,12 +47,12 @@ std::optional<fs::path> WayfinderRequestCache::getCacheDirectoryPath()
         platform::foundation::Files::homeDirectory() / "Library" / "Caches");
     m_cacheDirectoryPath = caches / "WayfinderCache";
     if (!platform::foundation::Files::createDirectories(*m_cacheDirectoryPath)) {
-        log().write("[WayfinderCache Directory] unable to create " + m_cacheDirectoryPath->string());
+        Log().write("[WayfinderCache Directory] unable to create " + m_cacheDirectoryPath->string());
         return std::nullopt;
     }
     platform::foundation::Files::removeStaleTemporaries(*m_cacheDirectoryPath);
     if (WayfinderTracker::sharedTracker().isDebug())
-        log().write("cache dir: " + m_cacheDirectoryPath->string());
+        Log().write("cache dir: " + m_cacheDirectoryPath->string());
     return m_cacheDirectoryPath;
 }
 
@@ -90,11 +86,11 @@ void WayfinderRequestCache::cacheRequest(const std::shared_ptr<WayfinderRequestC
     std::lock_guard writing(m_writeMutex);
     auto size = getCacheSize(*directory);
     if (size >= kMaximumFiles) {
-        log().write("Cache reached limit - not caching request....");
+        Log().write("Cache reached limit - not caching request....");
         return;
     }
     if (WayfinderTracker::sharedTracker().isDebug())
-        log().write("Caching request...(cache size: " + std::to_string(size) + ")");
+        Log().write("Caching request...(cache size: " + std::to_string(size) + ")");
     fs::path path;
     for (double written = sinceReferenceDate();; written += 1e-6) {
         char name[64];
@@ -104,7 +100,7 @@ void WayfinderRequestCache::cacheRequest(const std::shared_ptr<WayfinderRequestC
             break;
     }
     if (!platform::foundation::Files::writeText(path, fileContent(*request)))
-        log().write("Error writing file at " + path.string() + "\nthe file could not be written");
+        Log().write("Error writing file at " + path.string() + "\nthe file could not be written");
 }
 
 std::string WayfinderRequestCache::fileContent(const WayfinderRequestCacheData& request)
@@ -174,7 +170,7 @@ void WayfinderRequestCache::processCache()
             return;
         m_cachedRequests = std::move(requests);
         if (WayfinderTracker::sharedTracker().isDebug())
-            log().write("Cache size " + std::to_string(m_cachedRequests.size()));
+            Log().write("Cache size " + std::to_string(m_cachedRequests.size()));
         if (m_cachedRequests.empty())
             return;
         m_replaying = true;
@@ -203,7 +199,7 @@ void WayfinderRequestCache::sendCachedRequest(const std::shared_ptr<WayfinderReq
         WayfinderServerHandler::sendRequestEventToServer(
             request, true, WayfinderTracker::sharedTracker().isDebug(), -1, nullptr);
     } catch (const std::exception&) {
-        log().write("failed to start connection " + request->requestURL);
+        Log().write("failed to start connection " + request->requestURL);
         sendNextCachedEvents();
     }
 }
@@ -216,7 +212,7 @@ void WayfinderRequestCache::deleteRequest(const WayfinderRequestCacheData& reque
     auto path = *directory / request.cacheKey;
     std::error_code error;
     if (!fs::remove(path, error))
-        log().write("Error deleting file at " + path.string() + "\n"
+        Log().write("Error deleting file at " + path.string() + "\n"
             + (error ? error.message() : std::string("no such file")));
 }
 
@@ -225,7 +221,7 @@ void WayfinderRequestCache::replayFailed(const WayfinderRequestCacheData& reques
     auto tried = request;
     ++tried.tries;
     if (tried.sdkVersion != kSDKVersion || tried.tries >= kMaximumTries) {
-        log().write("Wayfinder WARNING: dropped the cached request " + tried.cacheKey + " after "
+        Log().write("Wayfinder WARNING: dropped the cached request " + tried.cacheKey + " after "
             + std::to_string(tried.tries) + (tried.tries == 1 ? " failed try" : " failed tries"));
         deleteRequest(tried);
     } else if (auto directory = getCacheDirectoryPath(); directory && !tried.cacheKey.empty()) {

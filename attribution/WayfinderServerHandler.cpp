@@ -13,14 +13,10 @@
 namespace attribution {
 
 using platform::foundation::Error;
+using platform::foundation::Log;
 using platform::http::HttpResponse;
 
 namespace {
-
-platform::foundation::Log log()
-{
-    return platform::foundation::Log();
-}
 
 // What became of a request: delivered, refused for good, or failed for now (to be sent again).
 enum class Outcome { Delivered, Refused, Failed };
@@ -50,17 +46,17 @@ void logFailure(const WayfinderRequestCacheData& request, bool fromCache, Outcom
     const std::optional<Error>& error, const std::optional<HttpResponse>& response)
 {
     if (error || !response) {
-        log().write("Wayfinder Connection failed! Error - "
+        Log().write("Wayfinder Connection failed! Error - "
             + failureOf(response, error).localizedDescription() + " ");
         return;
     }
     auto which = fromCache ? "the cached request " + request.cacheKey : std::string("the request");
     auto status = std::to_string(response->statusCode);
     if (outcome == Outcome::Refused)
-        log().write(
+        Log().write(
             "Wayfinder WARNING: the service refused " + which + " with " + status + "; it is dropped");
     else
-        log().write("Wayfinder WARNING: the service answered " + which + " with " + status
+        Log().write("Wayfinder WARNING: the service answered " + which + " with " + status
             + "; it is kept to be sent again");
 }
 
@@ -78,13 +74,13 @@ void WayfinderServerHandler::sendRequestEventToServer(
     auto body = getDataString(request->postData);
     auto url = fromCache ? request->requestURL + "&isCachedRequest=true" : request->requestURL;
     if (isDebug)
-        log().write("wayfinder URL: " + url + "\ndata: " + body);
+        Log().write("wayfinder URL: " + url + "\ndata: " + body);
     platform::http::UrlRequest post;
     post.url = platform::http::percentEncodeQuery(url);
     post.method = "POST";
     post.body = body;
     if (isDebug)
-        log().write("Wayfinder: sending request to server ");
+        Log().write("Wayfinder: sending request to server ");
     platform::http::DataTaskSession::shared().dataTask(std::move(post),
         [request, fromCache, isDebug, logId, onSuccess = std::move(onSuccess)](const std::string&,
             const std::optional<HttpResponse>& response, const std::optional<Error>& error) {
@@ -105,7 +101,7 @@ void WayfinderServerHandler::sendRequestEventToServer(
                 return;
             }
             if (isDebug)
-                log().write("Wayfinder: sent information to server");
+                Log().write("Wayfinder: sent information to server");
             if (logId != 0)
                 WayfinderDebugQueue::sharedManager().updateActionSuccess(logId);
             if (fromCache) {
@@ -116,7 +112,7 @@ void WayfinderServerHandler::sendRequestEventToServer(
             }
             if (onSuccess) {
                 if (isDebug)
-                    log().write("Wayfinder: loading attribution data");
+                    Log().write("Wayfinder: loading attribution data");
                 onSuccess();
             }
         });
@@ -131,19 +127,19 @@ void WayfinderServerHandler::sendPOSTRequest(
         + "&dev_key=" + text("appDevKey") + "&sandbox=" + text("sandbox");
     bool isDebug = WayfinderTracker::sharedTracker().isDebug();
     if (isDebug)
-        log().write("url = " + post.url);
+        Log().write("url = " + post.url);
     post.url = platform::http::percentEncodeQuery(post.url);
     post.method = "POST";
     post.body = platform::foundation::toJson(parameters->get("data"));
     post.setValue("application/json", "Accept");
     post.setValue("application/json", "Content-Type");
     if (isDebug)
-        log().write("Wayfinder: sending request to server ");
+        Log().write("Wayfinder: sending request to server ");
     platform::http::DataTaskSession::shared().dataTask(std::move(post),
         [completion = std::move(completion)](
             const std::string& body, const std::optional<HttpResponse>&, const std::optional<Error>& error) {
             if (error)
-                log().write("Wayfinder Connection failed! Error - " + error->localizedDescription());
+                Log().write("Wayfinder Connection failed! Error - " + error->localizedDescription());
             completion(error, body);
         });
 }

@@ -14,6 +14,17 @@ function(zorvik_component_sources out dir)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
+# A target compiles its files eight to a unit: they share the headers and the
+# instantiations of the standard library, gtest and the code they use, which is
+# most of what compiling one file costs (a unit costs about what three files
+# did apart). Names at file scope are therefore unique within a component. A
+# file kept in an anonymous namespace reads as a header's to GCC when it is
+# included into a unit, hence -Wno-subobject-linkage.
+function(zorvik_unity_build name)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # zorvik_add_library(<name> SHARED|STATIC [EXCLUDE files...] LIBRARIES <libs...>)
 function(zorvik_add_library name kind)
   cmake_parse_arguments(ARG "" "" "LIBRARIES;EXCLUDE" ${ARGN})
@@ -23,19 +34,13 @@ function(zorvik_add_library name kind)
   endforeach()
   add_library(${name} ${kind} ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  zorvik_unity_build(${name})
   target_link_libraries(${name} PUBLIC ${ARG_LIBRARIES})
 endfunction()
 
 # zorvik_add_tests(<name> LIBRARIES <libs...>): one GoogleTest binary per
 # component with one main (testing/TestMain.cpp, which pins the time zone and
 # locale); every test runs as its own CTest test.
-#
-# A test binary compiles its files eight to a unit: they share the headers and
-# the instantiations of gtest and of the code under test, which is most of what
-# compiling a test file costs (a unit costs about what three files did apart).
-# Names at file scope in a test file are therefore unique within its folder.
-# A file kept in an anonymous namespace reads as a header's to GCC when it is
-# included into a unit, hence -Wno-subobject-linkage.
 #
 # Under the sanitizers the tests' own code is not optimised: optimising
 # instrumented code is most of what compiling a test file costs (about half of
@@ -47,8 +52,7 @@ function(zorvik_add_tests name)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zorvik_test_main)
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  zorvik_unity_build(${name})
   if(ZORVIK_SANITIZE)
     target_compile_options(${name} PRIVATE -O0 -g)
   endif()

@@ -11,13 +11,13 @@ namespace zorvik {
 
 namespace {
 
-std::unique_ptr<DeviceSettingsStore>& sharedInstance()
+std::unique_ptr<DeviceSettingsStore>& sharedSettingsStore()
 {
     static std::unique_ptr<DeviceSettingsStore> instance;
     return instance;
 }
 
-std::string refuseSingleton()
+std::string refuseNewSettingsStore()
 {
     throw platform::foundation::NamedException("Singleton", "Use +[DeviceSettingsStore sharedStore]");
 }
@@ -26,7 +26,7 @@ std::string refuseSingleton()
 
 DeviceSettingsStore& DeviceSettingsStore::sharedStore()
 {
-    auto& instance = sharedInstance();
+    auto& instance = sharedSettingsStore();
     if (!instance)
         instance.reset(new DeviceSettingsStore(Opening {}));
     return *instance;
@@ -34,11 +34,11 @@ DeviceSettingsStore& DeviceSettingsStore::sharedStore()
 
 void DeviceSettingsStore::resetSharedStore()
 {
-    sharedInstance().reset();
+    sharedSettingsStore().reset();
 }
 
 DeviceSettingsStore::DeviceSettingsStore()
-    : DeviceRecordStore(refuseSingleton())
+    : DeviceRecordStore(refuseNewSettingsStore())
 {
 }
 

@@ -13,13 +13,13 @@ using platform::store::FetchRequest;
 
 namespace {
 
-std::unique_ptr<UserStore>& sharedInstance()
+std::unique_ptr<UserStore>& sharedUserStore()
 {
     static std::unique_ptr<UserStore> instance;
     return instance;
 }
 
-std::string refuseSingleton()
+std::string refuseNewUserStore()
 {
     throw platform::foundation::NamedException("Singleton", "Use +[UserStore sharedStore]");
 }
@@ -34,7 +34,7 @@ FetchRequest usersWhere(std::string attribute, platform::foundation::Value value
 
 UserStore& UserStore::sharedStore()
 {
-    auto& instance = sharedInstance();
+    auto& instance = sharedUserStore();
     if (!instance)
         instance.reset(new UserStore(Opening {}));
     return *instance;
@@ -42,11 +42,11 @@ UserStore& UserStore::sharedStore()
 
 void UserStore::resetSharedStore()
 {
-    sharedInstance().reset();
+    sharedUserStore().reset();
 }
 
 UserStore::UserStore()
-    : DeviceRecordStore(refuseSingleton())
+    : DeviceRecordStore(refuseNewUserStore())
 {
 }
 

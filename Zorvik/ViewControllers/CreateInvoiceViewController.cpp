@@ -32,7 +32,7 @@ using platform::foundation::DictionaryRef;
 namespace {
 
 // The screens that come up over the editor like sheets: exactly these classes, not their subclasses.
-bool isSheet(const std::shared_ptr<platform::ui::ViewController>& screen)
+bool isEditorSheet(const std::shared_ptr<platform::ui::ViewController>& screen)
 {
     if (!screen)
         return false;
@@ -97,7 +97,7 @@ void CreateInvoiceViewController::logoAdded()
 std::shared_ptr<platform::ui::TransitionAnimator> CreateInvoiceViewController::pushAnimation(
     const std::shared_ptr<platform::ui::ViewController>& pushed)
 {
-    if (isSheet(pushed))
+    if (isEditorSheet(pushed))
         return std::make_shared<VerticalViewControllerTransition>(
             VerticalViewControllerTransitionAction::RiseOver);
     return std::make_shared<HorizontalViewControllerTransition>(
@@ -107,7 +107,7 @@ std::shared_ptr<platform::ui::TransitionAnimator> CreateInvoiceViewController::p
 std::shared_ptr<platform::ui::TransitionAnimator> CreateInvoiceViewController::popAnimation(
     const std::shared_ptr<platform::ui::ViewController>& popped)
 {
-    if (isSheet(popped))
+    if (isEditorSheet(popped))
         return std::make_shared<VerticalViewControllerTransition>(
             VerticalViewControllerTransitionAction::DropAway);
     return std::make_shared<HorizontalViewControllerTransition>(

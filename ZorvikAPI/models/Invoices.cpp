@@ -21,18 +21,6 @@ std::pair<std::optional<std::string>, std::optional<std::string>> recipientOf(co
     return { to->contact(), business ? business->name() : std::nullopt };
 }
 
-template<class Amount> std::int64_t total(const platform::foundation::ArrayRef& invoices, Amount amount)
-{
-    std::int64_t sum = 0;
-    if (!invoices)
-        return sum;
-    for (auto& element : *invoices) {
-        if (auto record = element.dictionary())
-            sum = Pence::add(sum, amount(Invoice(record)));
-    }
-    return sum;
-}
-
 }
 
 Invoices::Invoices(platform::foundation::ArrayRef invoices)
@@ -85,12 +73,12 @@ std::optional<Invoice> Invoices::sameInvoiceAs(const Invoice& invoice) const
 
 std::int64_t Invoices::totalNetAmount() const
 {
-    return total(m_invoices, [](const Invoice& invoice) { return invoice.netAmount(); });
+    return Pence::sum<Invoice>(m_invoices, [](const Invoice& invoice) { return invoice.netAmount(); });
 }
 
 std::int64_t Invoices::totalGrossAmount() const
 {
-    return total(m_invoices, [](const Invoice& invoice) { return invoice.grossAmount(); });
+    return Pence::sum<Invoice>(m_invoices, [](const Invoice& invoice) { return invoice.grossAmount(); });
 }
 
 }

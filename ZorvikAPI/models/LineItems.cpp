@@ -6,22 +6,6 @@
 
 namespace zorvik::api {
 
-namespace {
-
-template<class Amount> std::int64_t total(const platform::foundation::ArrayRef& items, Amount amount)
-{
-    std::int64_t sum = 0;
-    if (!items)
-        return sum;
-    for (auto& element : *items) {
-        if (auto record = element.dictionary())
-            sum = Pence::add(sum, amount(LineItem(record)));
-    }
-    return sum;
-}
-
-}
-
 LineItems::LineItems(platform::foundation::ArrayRef lineItems)
     : m_lineItems(std::move(lineItems))
 {
@@ -29,12 +13,12 @@ LineItems::LineItems(platform::foundation::ArrayRef lineItems)
 
 std::int64_t LineItems::totalNetAmount() const
 {
-    return total(m_lineItems, [](const LineItem& item) { return item.netAmount(); });
+    return Pence::sum<LineItem>(m_lineItems, [](const LineItem& item) { return item.netAmount(); });
 }
 
 std::int64_t LineItems::totalGrossAmount() const
 {
-    return total(m_lineItems, [](const LineItem& item) { return item.grossAmount(); });
+    return Pence::sum<LineItem>(m_lineItems, [](const LineItem& item) { return item.grossAmount(); });
 }
 
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Array.h"
+
 #include <cstdint>
 #include <limits>
 
@@ -26,6 +28,21 @@ struct Pence {
             return (a < 0) == (b < 0) ? std::numeric_limits<std::int64_t>::max()
                                       : std::numeric_limits<std::int64_t>::min();
         return product;
+    }
+
+    /// The sum, as add() makes it, of `amount` of each dictionary in `records` read as a Record; 0 when
+    /// there are none.
+    template<class Record, class Amount>
+    static std::int64_t sum(const platform::foundation::ArrayRef& records, Amount amount)
+    {
+        std::int64_t total = 0;
+        if (!records)
+            return total;
+        for (auto& element : *records) {
+            if (auto record = element.dictionary())
+                total = add(total, amount(Record(record)));
+        }
+        return total;
     }
 };
 

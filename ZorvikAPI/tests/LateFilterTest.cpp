@@ -1,5 +1,6 @@
 #include "ZorvikAPI/filters/LateFilter.h"
 #include "ZorvikAPI/foundation_categories/ServerDate.h"
+#include "ZorvikAPI/tests/InvoiceDescriptions.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/DeviceEnvironment.h"
 #include "platform/foundation/Dictionary.h"
@@ -24,14 +25,6 @@ DictionaryRef invoice(std::string description, int moves, Value sent)
         folders->append(Dictionary::make({ { "name", move % 2 ? "done" : "todo" } }));
     return Dictionary::make(
         { { "description", std::move(description) }, { "folders", folders }, { "sent", sent } });
-}
-
-std::vector<std::string> descriptions(const ArrayRef& invoices)
-{
-    std::vector<std::string> list;
-    for (auto& element : *invoices)
-        list.push_back(element.dictionary()->get("description").stringValue());
-    return list;
 }
 
 class LateFilterTest : public ::testing::Test {

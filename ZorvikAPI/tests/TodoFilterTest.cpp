@@ -1,6 +1,7 @@
 #include "ZorvikAPI/filters/TodoFilter.h"
 #include "ZorvikAPI/filters/DoneFilter.h"
 #include "ZorvikAPI/models/Invoice.h"
+#include "ZorvikAPI/tests/InvoiceDescriptions.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 
@@ -25,14 +26,6 @@ DictionaryRef movedTimes(int moves, std::string description)
         folders->append(Dictionary::make({ { "name", move % 2 ? "done" : "todo" } }));
     invoice->set("folders", folders);
     return invoice;
-}
-
-std::vector<std::string> descriptions(const ArrayRef& invoices)
-{
-    std::vector<std::string> list;
-    for (auto& invoice : *invoices)
-        list.push_back(invoice.dictionary()->get("description").stringValue());
-    return list;
 }
 
 TEST(TodoFilter, PlacesInvoicesByTheParityOfTheirHistory)

@@ -4,6 +4,18 @@
 
 namespace kit {
 
+const EMBKitLog& EMBKitLog::reports()
+{
+    static const EMBKitLog log("[Ember:Crash:Reports]");
+    return log;
+}
+
+const EMBKitLog& EMBKitLog::symbolication()
+{
+    static const EMBKitLog log("[Ember:Crash:Symbolication]");
+    return log;
+}
+
 void EMBKitLog::progress(std::string_view message) const
 {
     if (Cairn::sharedSDK().debug())

@@ -16,6 +16,11 @@ public:
     {
     }
 
+    /// The log of the reports' packaging and upload: "[Ember:Crash:Reports]".
+    static const EMBKitLog& reports();
+    /// The log of the reports' symbolication: "[Ember:Crash:Symbolication]".
+    static const EMBKitLog& symbolication();
+
     void write(std::string_view message) const { m_log.write(message); }
     /// Logs `message` in debug mode only.
     void progress(std::string_view message) const;

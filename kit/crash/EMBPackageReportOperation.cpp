@@ -29,12 +29,6 @@ constexpr std::size_t kWriteRange { 1 << 20 };
 // zlib's buffer for a gzip file: large enough that a report's files go out in a few writes.
 constexpr unsigned kGzipBufferSize { 256 * 1024 };
 
-const EMBKitLog& log()
-{
-    static const EMBKitLog shared("[Ember:Crash:Reports]");
-    return shared;
-}
-
 std::string fileName(const std::string& path)
 {
     return std::filesystem::path(path).filename().string();
@@ -63,7 +57,7 @@ void EMBPackageReportOperation::main()
         m_finalPath = packagePath;
         return;
     }
-    log().write("Unable to write the package of " + m_report->path() + ": "
+    EMBKitLog::reports().write("Unable to write the package of " + m_report->path() + ": "
         + (written ? std::strerror(errno) : "a write fell short"));
     std::error_code ignored;
     std::filesystem::remove(partialPath, ignored);

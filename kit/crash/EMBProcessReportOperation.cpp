@@ -1,6 +1,7 @@
 #include "kit/crash/EMBProcessReportOperation.h"
 
 #include "kit/crash/EMBDemangleOperation.h"
+#include "kit/crash/EMBKitLog.h"
 #include "kit/crash/EMBSerializeSymbolicatedFramesOperation.h"
 #include "kit/crash/EMBSymbolicationOperation.h"
 #include "kit/crash/capture/EMBFileReader.h"
@@ -12,11 +13,6 @@
 
 namespace kit {
 namespace {
-
-void log(const std::string& message)
-{
-    platform::foundation::Log().write("[Ember:Crash:Symbolication] " + message);
-}
 
 std::vector<EMBStackFrame> stackOf(const platform::foundation::Value& thread)
 {
@@ -75,7 +71,8 @@ std::optional<EMBThreadArray> EMBProcessReportOperation::threadArrayFromFile(con
     if (!sections)
         return std::nullopt;
     if (sections->partial())
-        log("crash record " + path + " is damaged: symbolicating its whole records");
+        EMBKitLog::symbolication().write(
+            "crash record " + path + " is damaged: symbolicating its whole records");
     for (const auto& record : sections->records) {
         auto threads = record->get("threads").array();
         if (!threads)
@@ -85,7 +82,7 @@ std::optional<EMBThreadArray> EMBProcessReportOperation::threadArrayFromFile(con
             threadArray.push_back(stackOf(thread));
         return threadArray;
     }
-    log("crash record " + path + " holds no threads");
+    EMBKitLog::symbolication().write("crash record " + path + " holds no threads");
     return std::nullopt;
 }
 

@@ -25,12 +25,6 @@ using platform::http::UrlRequest;
 
 namespace {
 
-const EMBKitLog& log()
-{
-    static const EMBKitLog shared("[Ember:Crash:Reports]");
-    return shared;
-}
-
 }
 
 EMBReportsController::EMBReportsController(std::shared_ptr<OperationQueue> queue,
@@ -58,7 +52,7 @@ bool EMBReportsController::prepareAndSubmit(
 {
     if (withProcessing) {
         if (!m_fileManager->moveItemAtPath(report->path(), m_fileManager->processingPath())) {
-            log().write("Unable to move report for processing");
+            EMBKitLog::reports().write("Unable to move report for processing");
             return false;
         }
         report->setPath(m_fileManager->processingPath() + "/" + report->directoryName());
@@ -67,45 +61,45 @@ bool EMBReportsController::prepareAndSubmit(
     // short; the companions already in place are kept as they are.
     EMBProcessReportOperation(report, std::make_shared<EMBSymbolResolver>()).start();
     if (!packagingEnabled()) {
-        log().write("Report packaging disabled");
+        EMBKitLog::reports().write("Report packaging disabled");
         return false;
     }
     auto packaging = std::make_shared<EMBPackageReportOperation>(report, m_fileManager);
     packaging->start();
     if (!packaging->finalPath()) {
-        log().write("Unable to package report");
+        EMBKitLog::reports().write("Unable to package report");
         return false;
     }
     if (!m_fileManager->removeItemAtomicallyAtPath(report->path()))
-        log().write("Unable to remove a processing item");
-    log().progress("Packaged id " + report->identifier() + " for submission");
+        EMBKitLog::reports().write("Unable to remove a processing item");
+    EMBKitLog::reports().progress("Packaged id " + report->identifier() + " for submission");
     return uploadPackagedReportAtPath(*packaging->finalPath(), urgent);
 }
 
 bool EMBReportsController::uploadPackagedReportAtPath(const std::string& path, bool urgent)
 {
     if (!submissionEnabled()) {
-        log().write("Submission disabled");
+        EMBKitLog::reports().write("Submission disabled");
         return false;
     }
-    log().progress(std::string("Submitting report") + (urgent ? " as urgent" : ""));
+    EMBKitLog::reports().progress(std::string("Submitting report") + (urgent ? " as urgent" : ""));
     return submitPackageMultipartMimeAtPath(path, urgent);
 }
 
 bool EMBReportsController::submitPackageMultipartMimeAtPath(const std::string& path, bool synchronously)
 {
-    log().write(std::string("Submitting ") + (synchronously ? "sync " : "async ") + path);
+    EMBKitLog::reports().write(std::string("Submitting ") + (synchronously ? "sync " : "async ") + path);
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     if (error || size == 0) {
-        log().progress("Already-submitted report being ignored");
+        EMBKitLog::reports().progress("Already-submitted report being ignored");
         return false;
     }
     double timeout = synchronously && !m_networkClient->supportsBackgroundRequests() ? m_urgentUploadTimeout
                                                                                      : m_uploadTimeout;
     auto request = mutableRequestWithURL(reportURL(), timeout);
     if (!fillInRequest(request, path)) {
-        log().write("Could not determine size of multipart mime file");
+        EMBKitLog::reports().write("Could not determine size of multipart mime file");
         return false;
     }
     m_networkClient->startUploadRequest(request, path, synchronously);
@@ -114,9 +108,9 @@ bool EMBReportsController::submitPackageMultipartMimeAtPath(const std::string& p
 
 void EMBReportsController::reportUploadAtPath(const std::string& path, const std::optional<Error>& error)
 {
-    log().progress("completed submission of " + path);
+    EMBKitLog::reports().progress("completed submission of " + path);
     if (!error && !cleanUpSubmittedReportAtPath(path))
-        log().write("Unable to remove packaged submission");
+        EMBKitLog::reports().write("Unable to remove packaged submission");
     if (auto delegate = m_delegate.lock())
         delegate->reportsControllerDidCompletePackageSubmission(*this, path, error);
 }

@@ -1,7 +1,7 @@
 #include "kit/crash/EMBSerializeSymbolicatedFramesOperation.h"
 
+#include "kit/crash/EMBKitLog.h"
 #include "kit/crash/capture/EMBFile.h"
-#include "platform/foundation/Log.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -9,11 +9,6 @@
 
 namespace kit {
 namespace {
-
-void log(const std::string& message)
-{
-    platform::foundation::Log().write("[Ember:Crash:Symbolication] " + message);
-}
 
 }
 
@@ -26,7 +21,7 @@ void EMBSerializeSymbolicatedFramesOperation::main()
         return;
     }
     if (std::rename(partial.c_str(), m_outputPath.c_str()) != 0) {
-        log("Failed to move output file into place: " + m_outputPath);
+        EMBKitLog::symbolication().write("Failed to move output file into place: " + m_outputPath);
         unlink(partial.c_str());
         return;
     }
@@ -37,7 +32,7 @@ bool EMBSerializeSymbolicatedFramesOperation::write(const std::string& path) con
 {
     EMBFile file;
     if (!EMBFileInitWithPathMode(&file, path.c_str(), false, true)) {
-        log("Failed to create output file");
+        EMBKitLog::symbolication().write("Failed to create output file");
         return false;
     }
     static const EMBThreadArray kNoThreads;
@@ -57,7 +52,7 @@ bool EMBSerializeSymbolicatedFramesOperation::write(const std::string& path) con
     ok = ok && EMBFileWriteArrayEnd(&file) && EMBFileWriteSectionEnd(&file);
     ok = EMBFileClose(&file) && ok;
     if (!ok)
-        log("Failed to write output file " + m_outputPath);
+        EMBKitLog::symbolication().write("Failed to write output file " + m_outputPath);
     return ok;
 }
 

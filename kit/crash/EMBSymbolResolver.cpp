@@ -12,7 +12,7 @@
 namespace kit {
 namespace {
 
-void log(const std::string& message)
+void resolverLog(const std::string& message)
 {
     platform::foundation::Log().write("[Ember:Crash:SymbolResolver] " + message);
 }
@@ -45,11 +45,11 @@ bool EMBSymbolResolver::loadBinaryImagesFromFile(const std::string& path)
         return false;
     auto sections = EMBFileReadSections(path, false);
     if (!sections || sections->records.empty()) {
-        log("failed to read binary image file " + path);
+        resolverLog("failed to read binary image file " + path);
         return false;
     }
     if (sections->partial())
-        log("binary image file " + path + " is damaged: reading its whole records");
+        resolverLog("binary image file " + path + " is damaged: reading its whole records");
     m_binaryImages.clear();
     for (const auto& record : sections->records) {
         if (auto load = record->get("load").dictionary()) {

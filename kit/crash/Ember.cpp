@@ -24,7 +24,7 @@
 namespace kit {
 namespace {
 
-const platform::foundation::Log& log()
+const platform::foundation::Log& emberLog()
 {
     static const platform::foundation::Log log("[Ember]");
     return log;
@@ -70,14 +70,14 @@ std::shared_ptr<Ember> Ember::startWithAPIKey(
 
 std::shared_ptr<Ember> Ember::startWithAPIKey(const std::string& apiKey, double)
 {
-    log().write("Warning, startWithAPIKey:afterDelay: is deprecated.");
+    emberLog().write("Warning, startWithAPIKey:afterDelay: is deprecated.");
     return startWithAPIKey(apiKey);
 }
 
 std::shared_ptr<Ember> Ember::startWithAPIKey(
     const std::string& apiKey, std::shared_ptr<EmberDelegate> delegate, double)
 {
-    log().write("Warning, startWithAPIKey:delegate:afterDelay: is deprecated.");
+    emberLog().write("Warning, startWithAPIKey:delegate:afterDelay: is deprecated.");
     return startWithAPIKey(apiKey, std::move(delegate));
 }
 
@@ -89,9 +89,9 @@ void Ember::start()
     m_startRan = true;
 
     auto mark = EMBProfilingStart();
-    log().write(std::string("Version ") + kDisplayVersion + " (" + kBuildVersion + ")");
+    emberLog().write(std::string("Version ") + kDisplayVersion + " (" + kBuildVersion + ")");
     if (Cairn::sharedSDK().debug())
-        log().write("Running on " + CRNHostModelInfo() + ", " + CRNHostOSDisplayVersion() + " ("
+        emberLog().write("Running on " + CRNHostModelInfo() + ", " + CRNHostOSDisplayVersion() + " ("
             + CRNHostOSBuildVersion().value_or("(null)") + ")");
     platform::foundation::mainQueue().async([self = shared_from_this()] { self->checkDelegate(); });
 
@@ -99,7 +99,7 @@ void Ember::start()
     if (EMBBetaController::isBetaSupported()) {
         beta = EMBBetaController::initWithDelegate(weak_from_this());
         if (!beta->start())
-            log().write("Beta could not be initialized");
+            emberLog().write("Beta could not be initialized");
         std::lock_guard lock(m_mutex);
         m_betaController = beta;
     }
@@ -113,7 +113,7 @@ void Ember::start()
     }
     m_crashReportingRunning = controller->startWithProfilingMark(mark, betaToken);
     if (!m_crashReportingRunning)
-        log().write("Crash reporting could not be initialized");
+        emberLog().write("Crash reporting could not be initialized");
 
     Tally::startWithBetaToken(betaToken);
 }
@@ -124,11 +124,12 @@ void Ember::checkDelegate()
     if (!delegate)
         return;
     if (delegate->implementsDeprecatedMethods())
-        log().write("The Ember delegate '" + describe(*delegate)
+        emberLog().write("The Ember delegate '" + describe(*delegate)
             + "' implements deprecated methods.  Please see Ember for details.");
     if (delegate->implementsCanUseBackgroundSessions() && delegate->emberCanUseBackgroundSessions(*this)
         && EMBApplicationIsExtension())
-        log().write("Background sessions are not supported in extensions. Please see Ember for details.");
+        emberLog().write(
+            "Background sessions are not supported in extensions. Please see Ember for details.");
 }
 
 std::optional<std::string> Ember::APIKey() const
@@ -162,7 +163,7 @@ void Ember::setDebugMode(bool debug)
 {
     Cairn::sharedSDK().setDebug(debug);
     if (isEmberStarted())
-        log().write("Warning, consider enabling debug mode before starting Ember");
+        emberLog().write("Warning, consider enabling debug mode before starting Ember");
 }
 
 bool Ember::debugMode() const
@@ -180,7 +181,7 @@ void Ember::setDelegate(std::shared_ptr<EmberDelegate> delegate)
         m_crashDelegate = m_delegate.get();
     }
     if (isEmberStarted())
-        log().write(
+        emberLog().write(
             "Warning, setting delegate after start. Make sure to set the Ember delegate before calling "
             "startWithAPIKey:.., or +[Cairn with...] to avoid missing some delegate callbacks.");
 }
@@ -229,13 +230,13 @@ void Ember::setDevelopmentPlatformVersion(const std::string& version)
 
 std::optional<std::string> Ember::developmentPlatformName() const
 {
-    log().write("developmentPlatformName is write-only");
+    emberLog().write("developmentPlatformName is write-only");
     return std::nullopt;
 }
 
 std::optional<std::string> Ember::developmentPlatformVersion() const
 {
-    log().write("developmentPlatformVersion is write-only");
+    emberLog().write("developmentPlatformVersion is write-only");
     return std::nullopt;
 }
 
@@ -287,7 +288,7 @@ bool Ember::monitorErrorsForUIWebView(platform::ui::WebView& webView)
 {
     if (EMBWebViewMonitorView(webView))
         return true;
-    log().write("Unable to monitor UIWebView (" + addressText(&webView) + ")");
+    emberLog().write("Unable to monitor UIWebView (" + addressText(&webView) + ")");
     return false;
 }
 
@@ -303,7 +304,7 @@ bool Ember::monitorErrorsForWKWebViewConfiguration(platform::ui::WebViewConfigur
             shared_from_this(), kScriptMessageHandlerName)
         && EMBWebViewSetupConfigurationForMonitoring(configuration))
         return true;
-    log().write("Unable to monitor " + describe(configuration));
+    emberLog().write("Unable to monitor " + describe(configuration));
     return false;
 }
 
@@ -311,7 +312,7 @@ void Ember::userContentControllerDidReceiveScriptMessage(
     platform::ui::UserContentController&, const platform::ui::ScriptMessage& message)
 {
     if (!EMBWebViewHandleScriptMessage(message))
-        log().write("Unable to record exception from WKWebView");
+        emberLog().write("Unable to record exception from WKWebView");
 }
 
 void Ember::logEvent(const std::string& name, const platform::foundation::DictionaryRef& attributes)

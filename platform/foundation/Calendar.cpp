@@ -14,7 +14,6 @@ namespace platform::foundation {
 
 namespace {
 
-constexpr double millisecondsPerSecond = 1000;
 constexpr double millisecondsPerDay = 86400000;
 // The instants ICU's calendars hold, about 5.8 million years either side of 1970.
 constexpr double earliestMilliseconds = -184303902528000000.0;
@@ -22,12 +21,12 @@ constexpr double latestMilliseconds = 183882168921600000.0;
 
 UDate milliseconds(Date date)
 {
-    return std::floor(date.secondsSince1970 * millisecondsPerSecond);
+    return std::floor(date.secondsSince1970 * icutext::kMillisecondsPerSecond);
 }
 
 Date dateFromMilliseconds(UDate value)
 {
-    return Date { value / millisecondsPerSecond };
+    return Date { value / icutext::kMillisecondsPerSecond };
 }
 
 int32_t clampedToInt32(std::int64_t value)
@@ -141,7 +140,7 @@ Date Calendar::addingDays(Date date, std::int64_t days) const
     UErrorCode status = U_ZERO_ERROR;
     calendar->add(UCAL_DATE, clampedToInt32(days), status);
     // Keeps the part of a second below the millisecond that ICU does not hold.
-    double belowMillisecond = date.secondsSince1970 - milliseconds(date) / millisecondsPerSecond;
+    double belowMillisecond = date.secondsSince1970 - milliseconds(date) / icutext::kMillisecondsPerSecond;
     return m_implementation->time(*calendar).addingSeconds(belowMillisecond);
 }
 

@@ -10,12 +10,6 @@
 
 namespace platform::foundation {
 
-namespace {
-
-constexpr double millisecondsPerSecond = 1000;
-
-}
-
 struct DateFormatter::Implementation {
     std::unique_ptr<icu::SimpleDateFormat> formatter;
 };
@@ -59,7 +53,7 @@ std::string DateFormatter::format(Date date) const
     // ICU counts whole milliseconds; flooring keeps a date just before a
     // boundary on its side of it.
     m_implementation->formatter->format(
-        std::floor(date.secondsSince1970 * millisecondsPerSecond), text, nullptr, status);
+        std::floor(date.secondsSince1970 * icutext::kMillisecondsPerSecond), text, nullptr, status);
     return U_SUCCESS(status) ? icutext::toUtf8(text) : std::string();
 }
 
@@ -72,7 +66,7 @@ std::optional<Date> DateFormatter::parse(std::string_view text) const
     UDate milliseconds = m_implementation->formatter->parse(unicodeText, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != unicodeText.length())
         return std::nullopt;
-    return Date { milliseconds / millisecondsPerSecond };
+    return Date { milliseconds / icutext::kMillisecondsPerSecond };
 }
 
 std::string DateFormatter::timeZoneIdentifier() const

@@ -1,7 +1,8 @@
 #pragma once
 
-// Conversions between this layer's UTF-8 strings and ICU's UTF-16 strings, for
-// the layer's own .cpp files only: it brings in ICU's headers.
+// Conversions between this layer's UTF-8 strings and ICU's UTF-16 strings, and
+// ICU's unit of time, for the layer's own .cpp files only: it brings in ICU's
+// headers.
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -11,6 +12,9 @@
 #include <string_view>
 
 namespace platform::foundation::icutext {
+
+/// ICU counts time in milliseconds, this layer's dates in seconds.
+inline constexpr double kMillisecondsPerSecond = 1000;
 
 /// `text` as ICU's UTF-16 string; ill-formed UTF-8 becomes U+FFFD.
 inline icu::UnicodeString fromUtf8(std::string_view text)

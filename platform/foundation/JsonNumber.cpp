@@ -1,5 +1,7 @@
 #include "platform/foundation/JsonNumber.h"
 
+#include "platform/foundation/AsciiDigit.h"
+
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -9,11 +11,6 @@ namespace platform::foundation {
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Whether a number the real parser found out of range is too large (rather than too small) for a real: its
 // decimal magnitude, from the digits before the point (or the zeros after it) and the exponent, is positive.
 // Out of range means beyond 10^308 or below 10^-324, so the magnitude is far from zero either way.
@@ -22,7 +19,7 @@ bool overflows(std::string_view number)
     std::size_t position = number.starts_with('-') ? 1 : 0;
     long magnitude = 0;
     if (number[position] != '0') {
-        for (; position < number.size() && isDigit(number[position]); ++position)
+        for (; position < number.size() && isAsciiDigit(number[position]); ++position)
             ++magnitude;
     } else {
         ++position;
@@ -36,7 +33,7 @@ bool overflows(std::string_view number)
         bool negative = number[mark + 1] == '-';
         long exponent = 0;
         for (std::size_t digit = mark + 1; digit < number.size(); ++digit)
-            if (isDigit(number[digit]) && exponent < 100'000'000)
+            if (isAsciiDigit(number[digit]) && exponent < 100'000'000)
                 exponent = exponent * 10 + (number[digit] - '0');
         magnitude += negative ? -exponent : exponent;
     }
@@ -49,7 +46,7 @@ JsonNumber readJsonNumber(const char* position, const char* end)
 {
     const char* start = position;
     auto digitsFrom = [&](const char* at) {
-        while (at < end && isDigit(*at))
+        while (at < end && isAsciiDigit(*at))
             ++at;
         return at;
     };
@@ -57,20 +54,20 @@ JsonNumber readJsonNumber(const char* position, const char* end)
     bool negative = *position == '-';
     if (negative)
         ++position;
-    if (position == end || !isDigit(*position))
+    if (position == end || !isAsciiDigit(*position))
         return malformed(position, "a minus sign must be followed by a digit");
     const char* integerStart = position;
     std::uint64_t magnitude = 0;
     if (*position == '0') {
         ++position;
     } else {
-        for (; position < end && isDigit(*position); ++position)
+        for (; position < end && isAsciiDigit(*position); ++position)
             magnitude = magnitude * 10 + static_cast<std::uint64_t>(*position - '0');
     }
     bool integral = true;
     if (position < end && *position == '.') {
         ++position;
-        if (position == end || !isDigit(*position))
+        if (position == end || !isAsciiDigit(*position))
             return malformed(position, "a decimal point must be followed by a digit");
         position = digitsFrom(position);
         integral = false;
@@ -79,7 +76,7 @@ JsonNumber readJsonNumber(const char* position, const char* end)
         ++position;
         if (position < end && (*position == '+' || *position == '-'))
             ++position;
-        if (position == end || !isDigit(*position))
+        if (position == end || !isAsciiDigit(*position))
             return malformed(position, "an exponent must have a digit");
         position = digitsFrom(position);
         integral = false;

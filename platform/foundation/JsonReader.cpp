@@ -1,6 +1,7 @@
 #include "platform/foundation/JsonReader.h"
 
 #include "platform/foundation/Array.h"
+#include "platform/foundation/AsciiDigit.h"
 #include "platform/foundation/HugePages.h"
 #include "platform/foundation/JsonNumber.h"
 #include "platform/foundation/JsonUtf8.h"
@@ -15,11 +16,6 @@
 namespace platform::foundation {
 
 namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 bool isPlain(char c)
 {
@@ -340,7 +336,7 @@ bool JsonReader::readHexQuad(const char* position, unsigned& unit)
             return fail(position, "the string is not closed");
         char c = *position;
         unsigned value;
-        if (isDigit(c))
+        if (isAsciiDigit(c))
             value = static_cast<unsigned>(c - '0');
         else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
             value = static_cast<unsigned>((c | 0x20) - 'a' + 10);

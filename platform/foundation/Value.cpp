@@ -1,6 +1,7 @@
 #include "platform/foundation/Value.h"
 
 #include "platform/foundation/Array.h"
+#include "platform/foundation/AsciiDigit.h"
 #include "platform/foundation/Dictionary.h"
 
 #include <array>
@@ -19,11 +20,6 @@ bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 std::size_t skipSpace(std::string_view text)
 {
     std::size_t position = 0;
@@ -42,7 +38,7 @@ std::int64_t scanInteger(std::string_view text)
         negative = text[position++] == '-';
     std::uint64_t magnitude = 0;
     constexpr std::uint64_t limit = static_cast<std::uint64_t>(kIntegerMax) + 1;
-    for (; position < text.size() && isDigit(text[position]); ++position) {
+    for (; position < text.size() && isAsciiDigit(text[position]); ++position) {
         magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[position] - '0');
         if (magnitude > limit)
             return negative ? kIntegerMin : kIntegerMax;
@@ -63,11 +59,11 @@ double scanDouble(std::string_view text)
     std::size_t start = position;
     bool integerPartNonZero = false;
     std::size_t digits = 0;
-    for (; position < text.size() && isDigit(text[position]); ++position, ++digits)
+    for (; position < text.size() && isAsciiDigit(text[position]); ++position, ++digits)
         integerPartNonZero = integerPartNonZero || text[position] != '0';
     if (position < text.size() && text[position] == '.') {
         ++position;
-        for (; position < text.size() && isDigit(text[position]); ++position)
+        for (; position < text.size() && isAsciiDigit(text[position]); ++position)
             ++digits;
     }
     if (!digits)
@@ -79,11 +75,11 @@ double scanDouble(std::string_view text)
         bool sign = exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-');
         if (sign)
             ++exponent;
-        if (exponent < text.size() && isDigit(text[exponent])) {
+        if (exponent < text.size() && isAsciiDigit(text[exponent])) {
             hasExponent = true;
             exponentNegative = sign && text[exponent - 1] == '-';
             position = exponent;
-            while (position < text.size() && isDigit(text[position]))
+            while (position < text.size() && isAsciiDigit(text[position]))
                 ++position;
         }
     }

@@ -5,18 +5,10 @@
 #include "platform/http/Url.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace platform::http {
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 bool isBlank(std::string_view text)
 {
@@ -130,7 +122,8 @@ std::shared_ptr<Task> SessionManager::send(std::string_view method, std::string_
         target = appendQuery(url, queryString(parameters));
     }
     for (const auto& header : m_headers) {
-        std::erase_if(headers, [&](const auto& existing) { return sameName(existing.first, header.first); });
+        std::erase_if(
+            headers, [&](const auto& existing) { return sameHeaderName(existing.first, header.first); });
         headers.push_back(header);
     }
 
@@ -160,7 +153,7 @@ void SessionManager::setTrustCheck(TrustCheck check)
 void SessionManager::setHeader(std::string_view name, std::string_view value)
 {
     for (auto& header : m_headers) {
-        if (sameName(header.first, name)) {
+        if (sameHeaderName(header.first, name)) {
             header.second = value;
             return;
         }
@@ -170,13 +163,13 @@ void SessionManager::setHeader(std::string_view name, std::string_view value)
 
 void SessionManager::removeHeader(std::string_view name)
 {
-    std::erase_if(m_headers, [&](const auto& header) { return sameName(header.first, name); });
+    std::erase_if(m_headers, [&](const auto& header) { return sameHeaderName(header.first, name); });
 }
 
 std::optional<std::string> SessionManager::header(std::string_view name) const
 {
     for (const auto& header : m_headers) {
-        if (sameName(header.first, name))
+        if (sameHeaderName(header.first, name))
             return header.second;
     }
     return std::nullopt;

@@ -17,17 +17,18 @@ Task::Task(std::string method, std::string url, Headers requestHeaders, std::str
 
 std::optional<std::string> Task::responseHeader(std::string_view name) const
 {
-    auto sameName = [name](const auto& header) {
-        return std::equal(
-            header.first.begin(), header.first.end(), name.begin(), name.end(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a))
-                    == std::tolower(static_cast<unsigned char>(b));
-            });
-    };
-    auto found = std::find_if(m_responseHeaders.begin(), m_responseHeaders.end(), sameName);
+    auto found = std::find_if(m_responseHeaders.begin(), m_responseHeaders.end(),
+        [name](const auto& header) { return sameHeaderName(header.first, name); });
     if (found == m_responseHeaders.end())
         return std::nullopt;
     return found->second;
+}
+
+bool sameHeaderName(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
 }
 
 void Task::cancel()

@@ -59,4 +59,7 @@ private:
     std::weak_ptr<SessionEngine> m_engine;
 };
 
+/// Whether two header field names are the same name: they ignore case.
+bool sameHeaderName(std::string_view a, std::string_view b);
+
 }

@@ -12,7 +12,7 @@ namespace platform::ui {
 
 namespace {
 
-struct Device {
+struct ContactsDevice {
     std::mutex mutex;
     ContactsAuthorizationStatus status { ContactsAuthorizationStatus::NotDetermined };
     bool userGrants { true };
@@ -20,9 +20,9 @@ struct Device {
     std::vector<Contact> contacts;
 };
 
-Device& device()
+ContactsDevice& device()
 {
-    static Device shared;
+    static ContactsDevice shared;
     return shared;
 }
 

@@ -69,7 +69,7 @@ bool contains(
         controllers.begin(), controllers.end(), [&](auto& c) { return c.get() == controller; });
 }
 
-void warn(const std::string& message)
+void warnNavigation(const std::string& message)
 {
     foundation::Log().write("Warning: " + message);
 }
@@ -109,7 +109,7 @@ void NavigationController::pushViewController(
             "<" + controller->className() + "> is already shown by another container");
     bool waits = waitForTransition([controller, animated](NavigationController& navigation) {
         if (contains(navigation.m_stack, controller.get()) || controller->parent()) {
-            warn("dropped a push of <" + controller->className() + ">, which is shown already");
+            warnNavigation("dropped a push of <" + controller->className() + ">, which is shown already");
             return;
         }
         navigation.pushViewController(controller, animated);
@@ -142,7 +142,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
     bool waits = waitForTransition([target, animated](NavigationController& navigation) {
         auto controller = target.lock();
         if (!controller || !contains(navigation.m_stack, controller.get())) {
-            warn("dropped a pop to a view controller that has left the stack");
+            warnNavigation("dropped a pop to a view controller that has left the stack");
             return;
         }
         navigation.popToViewController(*controller, animated);

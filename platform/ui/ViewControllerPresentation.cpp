@@ -16,7 +16,7 @@ namespace platform::ui {
 
 namespace {
 
-void warn(const std::string& message)
+void warnPresentation(const std::string& message)
 {
     foundation::Log().write("Warning: " + message);
 }
@@ -71,24 +71,24 @@ void ViewController::presentViewController(
 
     auto self = shared_from_this();
     if (auto reason = controller->refusePresentation()) {
-        warn("Cannot present " + nameOf(*controller) + ": " + *reason);
+        warnPresentation("Cannot present " + nameOf(*controller) + ": " + *reason);
         return;
     }
     auto host = presentationHost(controller->m_presentationStyle);
     if (host->m_presented) {
-        warn("Attempt to present " + nameOf(*controller) + " on " + nameOf(*host)
+        warnPresentation("Attempt to present " + nameOf(*controller) + " on " + nameOf(*host)
             + " which is already presenting " + nameOf(*host->m_presented));
         return;
     }
     if (host->m_presentationInProgress) {
-        warn("Attempt to present " + nameOf(*controller) + " on " + nameOf(*host)
+        warnPresentation("Attempt to present " + nameOf(*controller) + " on " + nameOf(*host)
             + " while a presentation is in progress");
         return;
     }
     auto hostView = host->view();
     Window* window = hostView->window();
     if (!window) {
-        warn("Attempt to present " + nameOf(*controller) + " on " + nameOf(*host)
+        warnPresentation("Attempt to present " + nameOf(*controller) + " on " + nameOf(*host)
             + " whose view is not in the window hierarchy");
         return;
     }
@@ -170,7 +170,8 @@ void ViewController::startDismissal(bool animated, std::function<void()> complet
 {
     auto self = shared_from_this();
     if (m_presentationInProgress) {
-        warn("Attempt to dismiss from " + nameOf(*this) + " while a presentation or dismiss is in progress");
+        warnPresentation(
+            "Attempt to dismiss from " + nameOf(*this) + " while a presentation or dismiss is in progress");
         return;
     }
     auto presented = m_presented;

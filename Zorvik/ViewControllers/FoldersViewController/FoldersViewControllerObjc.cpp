@@ -62,7 +62,7 @@ const platform::foundation::Log& foldersLog()
 }
 
 // The screens that come up over the home screen like sheets, of these classes or their subclasses.
-bool isSheet(const std::shared_ptr<platform::ui::ViewController>& screen)
+bool isHomeSheet(const std::shared_ptr<platform::ui::ViewController>& screen)
 {
     return std::dynamic_pointer_cast<CompanySettingsViewController>(screen)
         || std::dynamic_pointer_cast<CreateInvoiceViewController>(screen)
@@ -261,7 +261,7 @@ void FoldersViewControllerObjc::positiveButtonPressed(TwoButtonDialogView&)
 std::shared_ptr<platform::ui::TransitionAnimator> FoldersViewControllerObjc::pushAnimation(
     const std::shared_ptr<platform::ui::ViewController>& pushed)
 {
-    if (isSheet(pushed))
+    if (isHomeSheet(pushed))
         return std::make_shared<VerticalViewControllerTransition>(
             VerticalViewControllerTransitionAction::RiseOver);
     return std::make_shared<HorizontalViewControllerTransition>(
@@ -271,7 +271,7 @@ std::shared_ptr<platform::ui::TransitionAnimator> FoldersViewControllerObjc::pus
 std::shared_ptr<platform::ui::TransitionAnimator> FoldersViewControllerObjc::popAnimation(
     const std::shared_ptr<platform::ui::ViewController>& popped)
 {
-    if (isSheet(popped)) {
+    if (isHomeSheet(popped)) {
         return std::make_shared<VerticalViewControllerTransition>(
             m_animateFolderUpdatesOnViewDidAppearAction == INVOICE_SENT_ACTION
                 ? VerticalViewControllerTransitionAction::RiseAway

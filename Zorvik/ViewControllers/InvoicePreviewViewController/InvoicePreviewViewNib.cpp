@@ -1,5 +1,6 @@
 #include "Zorvik/ViewControllers/InvoicePreviewViewController/InvoicePreviewView.h"
 #include "Zorvik/Views/LoadingView/LoadingView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "platform/ui/NibBuilder.h"
 #include "platform/ui/NibRegistry.h"
 #include "platform/ui/Screen.h"
@@ -14,7 +15,6 @@ using platform::ui::Rect;
 
 namespace {
 
-constexpr double kBarHeight = 64;
 constexpr double kSpinnerSize = 40;
 
 void buildInvoicePreviewView(NibBuilder& nib)

@@ -2,6 +2,7 @@
 
 #include "Zorvik/Views/CompanySettingsView/CompanySettingsView.h"
 #include "Zorvik/Views/LineView/LineView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/NibBuilder.h"
@@ -20,15 +21,14 @@ using platform::ui::Rect;
 
 namespace {
 
-constexpr double kMargin = 20;
-constexpr double kRow = 50;
+constexpr double kMenuRowHeight = 50;
 
 struct MenuRow {
     const char* title;
     const char* action;
 };
 
-constexpr MenuRow kRows[] = {
+constexpr MenuRow kMenuRows[] = {
     { CompanySettingsView::kBusinessInfoTitle, "showCompany" },
     { CompanySettingsView::kVATInfoTitle, "showVATRegistration" },
     { CompanySettingsView::kBankAccountTitle, "showBankAccount" },
@@ -39,19 +39,19 @@ constexpr MenuRow kRows[] = {
 void buildCompanySettingsView(NibBuilder& nib)
 {
     double width = platform::ui::Screen::main().bounds().width();
-    auto root
-        = nib.topLevel(std::make_shared<platform::ui::View>(Rect { 0, 0, width, std::size(kRows) * kRow }));
+    auto root = nib.topLevel(
+        std::make_shared<platform::ui::View>(Rect { 0, 0, width, std::size(kMenuRows) * kMenuRowHeight }));
     root->setBackgroundColor(platform::ui::Color::white());
     double top = 0;
-    for (const MenuRow& row : kRows) {
+    for (const MenuRow& row : kMenuRows) {
         auto button = std::make_shared<Button>(
-            ButtonType::Custom, Rect { kMargin, top, width - 2 * kMargin, kRow - 1 });
+            ButtonType::Custom, Rect { kMargin, top, width - 2 * kMargin, kMenuRowHeight - 1 });
         button->setTitle(std::string(row.title));
         root->addSubview(button);
         nib.connectAction(*button, platform::ui::ControlEvent::TouchUpInside, row.action);
         root->addSubview(
-            std::make_shared<LineView>(Rect { kMargin, top + kRow - 1, width - 2 * kMargin, 1 }));
-        top += kRow;
+            std::make_shared<LineView>(Rect { kMargin, top + kMenuRowHeight - 1, width - 2 * kMargin, 1 }));
+        top += kMenuRowHeight;
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "Zorvik/Views/ConfirmBusinessView/SignupBusinessView.h"
 #include "Zorvik/Views/LoadingView/LoadingView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
@@ -20,7 +21,6 @@ using platform::ui::Rect;
 
 namespace {
 
-constexpr double kMargin = 20;
 constexpr double kLine = 24;
 
 std::shared_ptr<platform::ui::View> root(NibBuilder& nib, double height)

@@ -22,7 +22,7 @@ using platform::ui::Image;
 namespace {
 
 // The key of the business's name, which the header shows and follows.
-constexpr const char* kNameKey = "name";
+constexpr const char* kBusinessNameKey = "name";
 
 }
 
@@ -41,7 +41,7 @@ ContentViewObjc::ContentViewObjc(DictionaryRef business)
 ContentViewObjc::~ContentViewObjc()
 {
     if (m_observedBusiness)
-        m_observedBusiness->removeObserver(this, kNameKey);
+        m_observedBusiness->removeObserver(this, kBusinessNameKey);
 }
 
 void ContentViewObjc::declareOutlets()
@@ -78,7 +78,7 @@ void ContentViewObjc::construct()
     if (m_business) {
         m_observedBusiness = m_business;
         m_observedBusiness->addObserver(
-            std::static_pointer_cast<ContentViewObjc>(shared_from_this()), kNameKey);
+            std::static_pointer_cast<ContentViewObjc>(shared_from_this()), kBusinessNameKey);
     }
     if (isSmallIPhone()) {
         if (auto logoArea = addLogoView())
@@ -101,7 +101,7 @@ void ContentViewObjc::showBusinessName()
 {
     std::optional<std::string> name;
     if (m_business) {
-        platform::foundation::Value value = m_business->get(kNameKey);
+        platform::foundation::Value value = m_business->get(kBusinessNameKey);
         if (const std::string* text = value.string())
             name = *text;
     }

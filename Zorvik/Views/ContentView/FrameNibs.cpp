@@ -4,6 +4,7 @@
 #include "Zorvik/Views/KeyboardScrollView/KeyboardScrollView.h"
 #include "Zorvik/Views/LoadingView/LoadingView.h"
 #include "Zorvik/Views/NavigationBar/NavigationBar.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "Zorvik/Views/OneButtonDialogView/OneButtonDialogView.h"
 #include "Zorvik/Views/TwoButtonDialogView/TwoButtonDialogView.h"
 #include "platform/ui/Button.h"
@@ -38,16 +39,9 @@ using platform::ui::View;
 
 namespace {
 
-// The height of every navigation bar.
-constexpr double kBarHeight = 64;
 // The heights of the business header: without and with the logo area.
 constexpr double kReadOnlyHeaderHeight = 50;
 constexpr double kLogoAreaHeight = 110;
-
-template<class T> std::shared_ptr<View> framed(const NibCoder& coder)
-{
-    return std::make_shared<T>(coder.frame);
-}
 
 std::shared_ptr<Label> label(const std::string& fontName, double size, TextAlignment alignment)
 {

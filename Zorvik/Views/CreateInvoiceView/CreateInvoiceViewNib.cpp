@@ -1,4 +1,5 @@
 #include "Zorvik/Views/CreateInvoiceView/CreateInvoiceView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
@@ -24,8 +25,7 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kMargin = 20;
-constexpr double kRow = 44;
+constexpr double kItemRowHeight = 44;
 constexpr double kIcon = 20;
 // Where the VAT view sits: one row of the VAT nib high, collapsed; it doubles while VAT is being added.
 constexpr double kVATTop = 60;
@@ -52,11 +52,12 @@ std::shared_ptr<platform::ui::TextField> field(NibBuilder& nib,
     const char* placeholder, const char* outlet, const char* icon, const char* emptyIcon)
 {
     double width = root->frame().width();
-    text->setFrame({ kMargin + kIcon + 10, y, width - 2 * kMargin - kIcon - 10, kRow });
+    text->setFrame({ kMargin + kIcon + 10, y, width - 2 * kMargin - kIcon - 10, kItemRowHeight });
     text->setPlaceholder(std::string(placeholder));
     root->addSubview(text);
     nib.outlet(outlet, text);
-    auto image = std::make_shared<ImageView>(Rect { kMargin, y + (kRow - kIcon) / 2, kIcon, kIcon });
+    auto image
+        = std::make_shared<ImageView>(Rect { kMargin, y + (kItemRowHeight - kIcon) / 2, kIcon, kIcon });
     image->setImage(platform::ui::Image::named(emptyIcon));
     root->addSubview(image);
     nib.outlet(icon, image);
@@ -105,10 +106,10 @@ void buildCreateInvoiceView(NibBuilder& nib)
     double y = kBelowVAT;
     field(nib, root, std::make_shared<platform::ui::TextField>(), y, "Description of work",
         "descriptionTextField", "descriptionImage", "IconDescriptionEmpty");
-    y += kRow;
+    y += kItemRowHeight;
     field(nib, root, std::make_shared<platform::ui::TextField>(), y, "Company name", "companyNameTextField",
         "companyNameImage", "IconCompanyNameEmpty");
-    y += kRow;
+    y += kItemRowHeight;
     auto email
         = std::static_pointer_cast<platform::ui::TextField>(nib.custom("EmailTextField", Rect::zero()));
     field(nib, root, email, y, "Email address", "recipientEmailTextField", "emailImage", "IconEmailEmpty");
@@ -120,7 +121,7 @@ void buildCreateInvoiceView(NibBuilder& nib)
     contactsImage->setHidden(true);
     root->addSubview(contactsImage);
     nib.outlet("addContactFromAddressBookImage", contactsImage);
-    y += kRow + 10;
+    y += kItemRowHeight + 10;
 
     auto date = std::make_shared<Label>();
     date->setFrame({ kMargin, y, 140, 24 });

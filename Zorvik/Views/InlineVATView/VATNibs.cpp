@@ -29,7 +29,7 @@ using platform::ui::View;
 namespace {
 
 // The height of one row of a VAT view.
-constexpr double kRowHeight = 50;
+constexpr double kVATRowHeight = 50;
 
 std::shared_ptr<Label> label(const std::string& text, TextAlignment alignment = TextAlignment::Left)
 {
@@ -73,7 +73,7 @@ void buildSmallVATView(NibBuilder& nib)
 // The first row: the switch with the prompt or the read-only line, between two lines.
 std::shared_ptr<View> buildSwitchRow(NibBuilder& nib)
 {
-    auto row = nib.topLevel(std::make_shared<View>(Rect { 0, 0, 320, kRowHeight }));
+    auto row = nib.topLevel(std::make_shared<View>(Rect { 0, 0, 320, kVATRowHeight }));
     auto topLine = std::make_shared<View>();
     topLine->setBackgroundColor(Color::fromWhite(0.85));
     row->addSubview(topLine);
@@ -127,7 +127,7 @@ std::shared_ptr<View> buildSwitchRow(NibBuilder& nib)
 // The second row: the VAT and the total.
 void buildAmountsRow(NibBuilder& nib)
 {
-    auto row = nib.topLevel(std::make_shared<View>(Rect { 0, 0, 320, kRowHeight }));
+    auto row = nib.topLevel(std::make_shared<View>(Rect { 0, 0, 320, kVATRowHeight }));
     auto amounts = std::make_shared<View>();
     row->addSubview(amounts);
     nib.outlet("vatMarginView", amounts);
@@ -166,7 +166,7 @@ void registerVATNibs()
         platform::ui::NibRegistry::registerClass("SmallVATView", XibViewObjcmb::fromNib<SmallVATView>);
         platform::ui::NibRegistry::registerClass(
             "InlineVATView", ExpandingXibView::fromNib<InlineVATView>, [] {
-                return ExpandingXibView::fromNib<InlineVATView>({ Rect { 0, 0, 320, kRowHeight } });
+                return ExpandingXibView::fromNib<InlineVATView>({ Rect { 0, 0, 320, kVATRowHeight } });
             });
         platform::ui::NibRegistry::registerNib("SmallVATView", buildSmallVATView);
         platform::ui::NibRegistry::registerNib("InlineVATView", [](NibBuilder& nib) {

@@ -1,4 +1,5 @@
 #include "Zorvik/Views/InvoiceReceiverView/InvoiceReceiverView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/NibBuilder.h"
 #include "platform/ui/NibRegistry.h"
@@ -24,10 +25,8 @@ constexpr FieldLayout kFields[] { { "companyNameTextField", "Company name" },
     { "townTextField", "Town" }, { "countyTextField", "County" }, { "postCodeTextField", "Post code" },
     { "registrationNumberTextField", "Company number" } };
 
-constexpr double kBarHeight = 64;
 constexpr double kFieldHeight = 40;
 constexpr double kFieldSpacing = 10;
-constexpr double kMargin = 20;
 
 void buildInvoiceReceiverView(NibBuilder& nib)
 {

@@ -21,7 +21,7 @@ using platform::ui::ControlEvent;
 
 namespace {
 
-constexpr const char* kObservedKeys[] = { "unitPrice", "quantity", "netAmount", "grossAmount" };
+constexpr const char* kCellObservedKeys[] = { "unitPrice", "quantity", "netAmount", "grossAmount" };
 
 }
 
@@ -155,7 +155,7 @@ void LineItemTableViewCell::observe(bool start)
 {
     if (!m_lineItem)
         return;
-    for (const char* key : kObservedKeys) {
+    for (const char* key : kCellObservedKeys) {
         if (start)
             m_lineItem->addObserver(std::shared_ptr<Observer>(shared_from_this(), this), key);
         else

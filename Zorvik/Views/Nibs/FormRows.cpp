@@ -1,6 +1,7 @@
 #include "Zorvik/Views/Nibs/FormRows.h"
 
 #include "Zorvik/Views/LineView/LineView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
@@ -11,8 +12,7 @@ using platform::ui::Rect;
 
 namespace {
 
-// The margins at both sides and the width of the prompts.
-constexpr double kMargin = 20;
+// The width of the prompts.
 constexpr double kPromptWidth = 120;
 
 }

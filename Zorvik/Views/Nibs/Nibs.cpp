@@ -20,6 +20,7 @@
 #include "Zorvik/Views/LineView/LineView.h"
 #include "Zorvik/Views/LoadingView/LoadingView.h"
 #include "Zorvik/Views/MenuView/MenuView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "Zorvik/Views/Nibs/OnboardingNibs.h"
 #include "Zorvik/Views/PinView/PinNibs.h"
 #include "Zorvik/Views/SearchView/SearchView.h"
@@ -43,12 +44,6 @@ using platform::ui::NibRegistry;
 using platform::ui::View;
 
 namespace {
-
-// A view of class T made from the frame the nib gives.
-template<class T> std::shared_ptr<View> framed(const NibCoder& coder)
-{
-    return std::make_shared<T>(coder.frame);
-}
 
 // A view of class T that only nibs make: it takes the coder itself.
 template<class T> std::shared_ptr<View> decoded(const NibCoder& coder)

@@ -3,6 +3,7 @@
 #include "Zorvik/Controls/EmailTextField.h"
 #include "Zorvik/Views/EnterEmailView/EnterEmailView.h"
 #include "Zorvik/Views/LoadingView/LoadingView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "Zorvik/Views/Nibs/NibText.h"
 #include "Zorvik/Views/StartSignupView/CarouselPageControl.h"
 #include "Zorvik/Views/StartSignupView/CarouselViews.h"
@@ -41,7 +42,6 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kBarHeight = 64;
 
 // A white-titled button, its title greyed while disabled.
 std::shared_ptr<Button> textButton(Rect frame, const std::string& title, double size = 18)

@@ -1,6 +1,7 @@
 #include "Zorvik/Views/PinView/PinNibs.h"
 
 #include "Zorvik/Views/LoadingView/LoadingView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "Zorvik/Views/Nibs/NibText.h"
 #include "Zorvik/Views/PinView/FailedPinAttemptView.h"
 #include "Zorvik/Views/PinView/LogoAndPromptView.h"
@@ -39,7 +40,6 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kBarHeight = 64;
 constexpr double kKeySize = 65;
 constexpr double kKeypadHeight = 4 * kKeySize;
 

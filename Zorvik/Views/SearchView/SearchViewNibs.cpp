@@ -1,4 +1,5 @@
 #include "Zorvik/Views/LoadingView/LoadingView.h"
+#include "Zorvik/Views/Nibs/NibLayout.h"
 #include "Zorvik/Views/SearchView/AddressBookContactSearchResultsTableCell.h"
 #include "Zorvik/Views/SearchView/CompanySearchResultsTableCell/CompaniesSearchResultsTableCell.h"
 #include "Zorvik/Views/SearchView/EditableSearchView.h"
@@ -28,10 +29,9 @@ using platform::ui::View;
 
 namespace {
 
-constexpr double kBarHeight = 64;
 // The header under the bar holds the search field; the table starts below the divider.
 constexpr double kHeaderBottom = 120;
-constexpr double kRowHeight = 44;
+constexpr double kResultRowHeight = 44;
 
 double screenWidth()
 {
@@ -77,7 +77,7 @@ void buildSearchView(NibBuilder& nib)
     auto table = added(root,
         std::make_shared<platform::ui::TableView>(
             Rect { 0, kHeaderBottom + 1, width, bounds.height() - 121 }));
-    table->setRowHeight(kRowHeight);
+    table->setRowHeight(kResultRowHeight);
     nib.outlet("searchItemsTableView", table);
 }
 
@@ -96,33 +96,33 @@ void buildEmptySearchResultsView(NibBuilder& nib)
 void buildSearchTermTableCell(NibBuilder& nib)
 {
     double width = screenWidth();
-    auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kRowHeight }));
+    auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kResultRowHeight }));
     nib.outlet("image", added(root, std::make_shared<ImageView>(Rect { 12, 7, 30, 30 })));
-    nib.outlet("searchTermLabel", added(root, label({ 52, 0, width - 96, kRowHeight }, 16)));
+    nib.outlet("searchTermLabel", added(root, label({ 52, 0, width - 96, kResultRowHeight }, 16)));
     nib.outlet("arrowImageView", added(root, std::make_shared<ImageView>(Rect { width - 36, 11, 22, 22 })));
 }
 
 void buildSearchStatusTableCell(NibBuilder& nib)
 {
     double width = screenWidth();
-    auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kRowHeight }));
-    nib.outlet(
-        "searchStatusLabel", added(root, label({ 52, 0, width - 64, kRowHeight }, 14, "OpenSans-Light")));
+    auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kResultRowHeight }));
+    nib.outlet("searchStatusLabel",
+        added(root, label({ 52, 0, width - 64, kResultRowHeight }, 14, "OpenSans-Light")));
 }
 
 void buildCompaniesSearchResultsTableCell(NibBuilder& nib)
 {
     double width = screenWidth();
-    auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kRowHeight }));
-    nib.outlet(
-        "companyNameLabel", added(root, label({ 16, 0, width - 60, kRowHeight }, 15, "OpenSans-Light")));
+    auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kResultRowHeight }));
+    nib.outlet("companyNameLabel",
+        added(root, label({ 16, 0, width - 60, kResultRowHeight }, 15, "OpenSans-Light")));
     nib.outlet("selectIcon", added(root, std::make_shared<ImageView>(Rect { width - 36, 11, 22, 22 })));
 }
 
 void buildAddressBookContactSearchResultsTableCell(NibBuilder& nib)
 {
     double width = screenWidth();
-    auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kRowHeight }));
+    auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kResultRowHeight }));
     nib.outlet("contactNameLabel", added(root, label({ 16, 3, width - 32, 20 }, 15, "OpenSans-SemiBold")));
     nib.outlet("contactEmailLabel", added(root, label({ 16, 23, width - 32, 18 }, 12, "OpenSans-Light")));
 }

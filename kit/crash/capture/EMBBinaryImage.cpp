@@ -21,7 +21,7 @@ namespace {
 
 // Reserved at start: the slots the crash path scans, and the record file's path
 // and writer.
-EMBBinaryImageNode g_slots[kEMBBinaryImageSlots];
+EMBBinaryImageNode g_imageSlots[kEMBBinaryImageSlots];
 std::atomic<bool> g_initialized { false };
 char g_recordPath[PATH_MAX] {};
 EMBFile g_recordFile;
@@ -146,7 +146,7 @@ void EMBBinaryImageFillInImageDetails(
 
 void EMBBinaryImageInit(const char* recordPath)
 {
-    for (auto& slot : g_slots) {
+    for (auto& slot : g_imageSlots) {
         slot.base = 0;
         slot.size = 0;
         slot.ehFrame = 0;
@@ -199,7 +199,7 @@ void EMBBinaryImageRemovedCallback(const platform::foundation::LoadedImage& imag
     auto details = std::make_unique<EMBBinaryImageDetails>();
     details->base = reinterpret_cast<std::uint64_t>(image.header);
     std::strncpy(details->path, image.path != nullptr ? image.path : "", sizeof details->path - 1);
-    for (auto& slot : g_slots) {
+    for (auto& slot : g_imageSlots) {
         if (slot.base.load() == details->base) {
             details->size = slot.size.load();
             break;
@@ -215,7 +215,7 @@ void EMBBinaryImageChanged(bool loaded, const EMBBinaryImageDetails& details)
         return;
     }
     bool updated = false;
-    for (auto& slot : g_slots) {
+    for (auto& slot : g_imageSlots) {
         std::uint64_t expected = loaded ? 0 : details.base;
         if (!loaded && slot.base.load() != details.base)
             continue;
@@ -246,7 +246,7 @@ bool EMBBinaryImageSafeFindImageForAddress(std::uint64_t address, EMBBinaryImage
 {
     if (!g_initialized || address == 0)
         return false;
-    for (auto& node : g_slots) {
+    for (auto& node : g_imageSlots) {
         std::uint64_t base = node.base.load();
         if (base == 0)
             return false;

@@ -1,5 +1,6 @@
 #include "kit/crash/capture/EMBCaptureTurn.h"
 
+#include "kit/crash/capture/EMBHost.h"
 #include "kit/crash/capture/EMBSDKLog.h"
 
 #include <atomic>
@@ -19,13 +20,6 @@ std::atomic<pid_t> g_holder { 0 };
 
 static_assert(sizeof(std::atomic<pid_t>) == sizeof(int));
 
-std::int64_t now()
-{
-    timespec time {};
-    clock_gettime(CLOCK_MONOTONIC, &time);
-    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
 int* word()
 {
     return reinterpret_cast<int*>(&g_holder);
@@ -37,7 +31,8 @@ EMBCaptureTurn::EMBCaptureTurn()
 {
     int savedErrno = errno;
     auto self = pid_t(syscall(SYS_gettid));
-    std::int64_t deadline = now() + std::int64_t(kEMBCaptureTurnWaitMilliseconds) * 1'000'000;
+    std::int64_t deadline
+        = EMBHostMonotonicNanoseconds() + std::int64_t(kEMBCaptureTurnWaitMilliseconds) * 1'000'000;
     for (;;) {
         pid_t holder = 0;
         if (g_holder.compare_exchange_strong(holder, self, std::memory_order_seq_cst)) {
@@ -46,7 +41,7 @@ EMBCaptureTurn::EMBCaptureTurn()
         }
         if (holder == self)
             break;
-        std::int64_t left = deadline - now();
+        std::int64_t left = deadline - EMBHostMonotonicNanoseconds();
         if (left <= 0) {
             EMBSDKFileLog("%s: Error: the capture under way did not finish in time\n", "EMBCaptureTurn");
             break;

@@ -2,6 +2,7 @@
 
 #include "kit/crash/capture/EMBMemoryReader.h"
 #include "kit/crash/capture/EMBSDKLog.h"
+#include "kit/crash/capture/EMBSafeRead.h"
 #include "kit/crash/capture/EMBUnwindCursor.h"
 
 namespace kit {
@@ -9,15 +10,9 @@ namespace {
 
 constexpr std::uint32_t kPageRegular { 2 };
 constexpr std::uint32_t kPageCompressed { 3 };
-constexpr std::uint64_t kFirstValidAddress { 4096 };
 
 // Compact register numbers to DWARF's: 1 rbx, 2 r12, 3 r13, 4 r14, 5 r15, 6 rbp.
 constexpr std::uint64_t kDwarfRegister[7] { 0, 3, 12, 13, 14, 15, kEMBDwarfRegisterRBP };
-
-void* pointer(std::uint64_t address)
-{
-    return reinterpret_cast<void*>(address);
-}
 
 template<class T> bool readValue(const EMBCompactUnwindContext* context, std::uint64_t address, T* value)
 {
@@ -188,7 +183,7 @@ bool framelessStep(
     for (std::uint32_t i = 0; i < count; ++i, saved += 8) {
         if (registers[i] != 6) {
             EMBSDKFileLog("%s: Error: skipping a restore of register %d at %p\n", __func__, int(registers[i]),
-                pointer(saved));
+                EMBPointer(saved));
             continue;
         }
         if (!context->reader->readWord(saved, &caller.context.registers[kDwarfRegister[registers[i]]])) {
@@ -197,8 +192,8 @@ bool framelessStep(
         }
     }
     std::uint64_t pc = 0;
-    EMBSDKFileLog("%s: SP is %p and we are reading %p\n", __func__, pointer(sp), pointer(saved));
-    if (!context->reader->readWord(saved, &pc) || pc < kFirstValidAddress) {
+    EMBSDKFileLog("%s: SP is %p and we are reading %p\n", __func__, EMBPointer(sp), EMBPointer(saved));
+    if (!context->reader->readWord(saved, &pc) || pc < kEMBFirstValidAddress) {
         EMBSDKFileLog("%s: Error: computed PC is invalid\n", __func__);
         return false;
     }
@@ -350,7 +345,7 @@ bool EMBCompactUnwindLookupAndCompute(EMBCompactUnwindContext* context, EMBDwarf
         --pc;
     EMBCompactUnwindResult result;
     if (!EMBCompactUnwindLookup(context, pc, &result)) {
-        EMBSDKFileLog("%s: Unable to lookup compact unwind for pc %p\n", __func__, pointer(pc));
+        EMBSDKFileLog("%s: Unable to lookup compact unwind for pc %p\n", __func__, EMBPointer(pc));
         return false;
     }
     if (!EMBCompactUnwindComputeRegisters(context, &result, frame)) {

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cpuid.h>
 #include <cstring>
+#include <ctime>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -49,6 +50,13 @@ std::size_t EMBHostGetPageSize()
         return 4096;
     }
     return std::size_t(size);
+}
+
+std::int64_t EMBHostMonotonicNanoseconds()
+{
+    timespec time {};
+    clock_gettime(CLOCK_MONOTONIC, &time);
+    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
 const char* EMBHostCachesPath()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kit {
@@ -16,6 +17,9 @@ void EMBHostInitialize(const std::string& cachesPath);
 
 /// The page size stored at initialisation; the system's when not initialised; 4096 when it cannot be read.
 std::size_t EMBHostGetPageSize();
+
+/// The monotonic clock, in nanoseconds. Async-signal-safe.
+std::int64_t EMBHostMonotonicNanoseconds();
 
 /// The caches directory stored at initialisation, or none.
 const char* EMBHostCachesPath();

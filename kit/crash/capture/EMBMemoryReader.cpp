@@ -5,11 +5,6 @@
 #include <iterator>
 
 namespace kit {
-namespace {
-
-constexpr std::uint64_t kPageSize { 4096 };
-
-}
 
 bool EMBSafeMemoryReader::readUnknown(std::uint64_t address, void* buffer, std::size_t length) const
 {
@@ -18,8 +13,8 @@ bool EMBSafeMemoryReader::readUnknown(std::uint64_t address, void* buffer, std::
     // Page by page: a page is readable whole or not at all, so one checked read of it vouches for the rest.
     auto* target = static_cast<unsigned char*>(buffer);
     while (length > 0) {
-        std::uint64_t page = address / kPageSize;
-        std::size_t piece = std::size_t((page + 1) * kPageSize - address);
+        std::uint64_t page = address / kEMBReadPageSize;
+        std::size_t piece = std::size_t((page + 1) * kEMBReadPageSize - address);
         piece = piece < length ? piece : length;
         if (isRemembered(page)) {
             EMBCopyReadableMemory(target, address, piece);
@@ -28,7 +23,7 @@ bool EMBSafeMemoryReader::readUnknown(std::uint64_t address, void* buffer, std::
                 return false;
             remember(page);
         }
-        addKnownReadable(page * kPageSize, (page + 1) * kPageSize);
+        addKnownReadable(page * kEMBReadPageSize, (page + 1) * kEMBReadPageSize);
         address += piece;
         target += piece;
         length -= piece;
@@ -58,7 +53,7 @@ void EMBSafeMemoryReader::remember(std::uint64_t page) const
         m_lastPage = 0;
     // What is read directly never holds a page no longer remembered.
     if (forgotten != 0)
-        forgetKnownReadable(forgotten * kPageSize);
+        forgetKnownReadable(forgotten * kEMBReadPageSize);
     m_pages[m_next] = page;
     m_next = (m_next + 1) % kRememberedPages;
 }

@@ -13,8 +13,6 @@
 namespace kit {
 namespace {
 
-constexpr std::uintptr_t kFirstValidAddress { 4096 };
-constexpr std::size_t kPageSize { 4096 };
 constexpr std::size_t kPipeChunk { 4096 };
 
 // Set once process_vm_readv was refused (a sandbox, a kernel without it): later reads go through a pipe.
@@ -67,7 +65,7 @@ bool EMBReadMemoryThroughPipe(const void* address, void* buffer, std::size_t len
 
 bool EMBReadMemory(const void* address, void* buffer, std::size_t length)
 {
-    if (reinterpret_cast<std::uintptr_t>(address) < kFirstValidAddress || buffer == nullptr)
+    if (reinterpret_cast<std::uintptr_t>(address) < kEMBFirstValidAddress || buffer == nullptr)
         return false;
     if (length == 0)
         return true;
@@ -83,7 +81,7 @@ bool EMBReadString(const char* address, const char** out, std::size_t maxLength)
             *out = address;
         return true;
     }
-    if (reinterpret_cast<std::uintptr_t>(address) < kFirstValidAddress) {
+    if (reinterpret_cast<std::uintptr_t>(address) < kEMBFirstValidAddress) {
         EMBSDKFileLog("%s: Error: address %p is not readable\n", __func__, static_cast<const void*>(address));
         return false;
     }
@@ -91,7 +89,7 @@ bool EMBReadString(const char* address, const char** out, std::size_t maxLength)
     char chunk[256];
     for (std::size_t checked = 0; checked < maxLength;) {
         auto at = reinterpret_cast<std::uintptr_t>(address) + checked;
-        std::size_t toPageEnd = kPageSize - at % kPageSize;
+        std::size_t toPageEnd = kEMBReadPageSize - at % kEMBReadPageSize;
         std::size_t count = std::min({ sizeof chunk, toPageEnd, maxLength - checked });
         if (!EMBReadMemory(address + checked, chunk, count))
             return false;

@@ -1,5 +1,6 @@
 #include "kit/crash/capture/EMBThreadSignalStacks.h"
 
+#include "kit/crash/capture/EMBHost.h"
 #include "kit/crash/capture/EMBSDKLog.h"
 
 #include <atomic>
@@ -30,21 +31,14 @@ constexpr std::int64_t kAnswerLimitNanoseconds { 1'000'000'000 };
 std::atomic<bool> g_enabled { false };
 std::atomic<bool> g_handlerInstalled { false };
 struct sigaction g_previousAction { };
-std::size_t g_pageSize { 4096 };
+std::size_t g_stackPageSize { 4096 };
 
 // The running threads asked and not answered yet: set-up sleeps on it until the last answer.
-std::atomic<std::uint32_t> g_unanswered { 0 };
+std::atomic<std::uint32_t> g_stacksUnanswered { 0 };
 
 std::size_t mappingSize()
 {
-    return g_pageSize + kEMBThreadSignalStackSize;
-}
-
-std::int64_t now()
-{
-    timespec time {};
-    clock_gettime(CLOCK_MONOTONIC, &time);
-    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    return g_stackPageSize + kEMBThreadSignalStackSize;
 }
 
 // Maps a stack with a guard page below it; null when it cannot be. Async-signal-safe.
@@ -53,7 +47,7 @@ void* mapStack()
     void* mapping = mmap(nullptr, mappingSize(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED)
         return nullptr;
-    if (mprotect(mapping, g_pageSize, PROT_NONE) != 0) {
+    if (mprotect(mapping, g_stackPageSize, PROT_NONE) != 0) {
         munmap(mapping, mappingSize());
         return nullptr;
     }
@@ -63,7 +57,7 @@ void* mapStack()
 stack_t stackOf(void* mapping)
 {
     stack_t stack {};
-    stack.ss_sp = static_cast<char*>(mapping) + g_pageSize;
+    stack.ss_sp = static_cast<char*>(mapping) + g_stackPageSize;
     stack.ss_size = kEMBThreadSignalStackSize;
     return stack;
 }
@@ -90,7 +84,8 @@ void* giveStack()
 void takeStack(void* mapping)
 {
     stack_t current {};
-    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == static_cast<char*>(mapping) + g_pageSize) {
+    if (sigaltstack(nullptr, &current) == 0
+        && current.ss_sp == static_cast<char*>(mapping) + g_stackPageSize) {
         stack_t off {};
         off.ss_flags = SS_DISABLE;
         sigaltstack(&off, nullptr);
@@ -100,10 +95,11 @@ void takeStack(void* mapping)
 
 void answered()
 {
-    std::uint32_t left = g_unanswered.load(std::memory_order_acquire);
-    while (left > 0 && !g_unanswered.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) { }
+    std::uint32_t left = g_stacksUnanswered.load(std::memory_order_acquire);
+    while (left > 0 && !g_stacksUnanswered.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) {
+    }
     if (left == 1)
-        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&g_unanswered), FUTEX_WAKE_PRIVATE, INT_MAX,
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&g_stacksUnanswered), FUTEX_WAKE_PRIVATE, INT_MAX,
             nullptr, nullptr, 0);
 }
 
@@ -150,17 +146,17 @@ bool installAskHandler()
 
 void waitForAnswers()
 {
-    std::int64_t deadline = now() + kAnswerLimitNanoseconds;
-    for (std::uint32_t left = g_unanswered.load(std::memory_order_acquire); left != 0;
-         left = g_unanswered.load(std::memory_order_acquire)) {
-        std::int64_t remaining = deadline - now();
+    std::int64_t deadline = EMBHostMonotonicNanoseconds() + kAnswerLimitNanoseconds;
+    for (std::uint32_t left = g_stacksUnanswered.load(std::memory_order_acquire); left != 0;
+         left = g_stacksUnanswered.load(std::memory_order_acquire)) {
+        std::int64_t remaining = deadline - EMBHostMonotonicNanoseconds();
         if (remaining <= 0) {
             EMBSDKFileLog(
                 "%s: %u threads did not take a signal stack\n", "EMBThreadSignalStacksInstall", left);
             return;
         }
         timespec timeout { time_t(remaining / 1'000'000'000), long(remaining % 1'000'000'000) };
-        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&g_unanswered), FUTEX_WAIT_PRIVATE, left,
+        syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&g_stacksUnanswered), FUTEX_WAIT_PRIVATE, left,
             &timeout, nullptr, 0);
     }
 }
@@ -214,7 +210,7 @@ int EMBThreadSignalStacksSignal()
 void EMBThreadSignalStacksInstall()
 {
     long page = sysconf(_SC_PAGESIZE);
-    g_pageSize = page > 0 ? std::size_t(page) : 4096;
+    g_stackPageSize = page > 0 ? std::size_t(page) : 4096;
     if (!installAskHandler()) {
         EMBSDKFileLog("%s: Unable to install the handler for %d\n", __func__, EMBThreadSignalStacksSignal());
         return;
@@ -229,7 +225,7 @@ void EMBThreadSignalStacksInstall()
         if (tid <= 0 || tid == self)
             continue;
         // Counted before it is sent, so that the count never runs below the answers.
-        g_unanswered.fetch_add(1, std::memory_order_acq_rel);
+        g_stacksUnanswered.fetch_add(1, std::memory_order_acq_rel);
         if (syscall(SYS_tgkill, process, tid, EMBThreadSignalStacksSignal()) != 0)
             answered();
     }

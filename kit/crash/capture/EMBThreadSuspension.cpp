@@ -1,5 +1,7 @@
 #include "kit/crash/capture/EMBThreadSuspension.h"
 
+#include "kit/crash/capture/EMBHost.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -54,13 +56,6 @@ std::uint32_t g_slotCount { 0 };
 std::atomic<bool> g_installed { false };
 struct sigaction g_previous { };
 
-std::int64_t now()
-{
-    timespec time {};
-    clock_gettime(CLOCK_MONOTONIC, &time);
-    return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
 std::uint32_t* word(std::atomic<std::uint32_t>& atomic)
 {
     return reinterpret_cast<std::uint32_t*>(&atomic);
@@ -69,7 +64,7 @@ std::uint32_t* word(std::atomic<std::uint32_t>& atomic)
 // Sleeps while `atomic` holds `expected`, until `deadline` at most; false once the deadline has passed.
 bool sleepWhile(std::atomic<std::uint32_t>& atomic, std::uint32_t expected, std::int64_t deadline)
 {
-    std::int64_t left = deadline - now();
+    std::int64_t left = deadline - EMBHostMonotonicNanoseconds();
     if (left <= 0)
         return false;
     timespec timeout { time_t(left / 1'000'000'000), long(left % 1'000'000'000) };
@@ -173,7 +168,7 @@ void onStopSignal(int signal, siginfo_t* info, void* context)
             wake(g_unanswered);
         if (g_awaited.load(std::memory_order_seq_cst) == std::uint32_t(mine - g_slots))
             wake(*mine);
-        waitWhile(*mine, kStopped, now() + kStoppedLimitNanoseconds);
+        waitWhile(*mine, kStopped, EMBHostMonotonicNanoseconds() + kStoppedLimitNanoseconds);
         restoreSlice(0, slice);
         // Freed only from the state this thread left it in: a thread slow to leave (a busy machine) may
         // find its slot already asked again by the next capture, for itself or another thread, and that
@@ -219,7 +214,7 @@ void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t
     pid_t process = getpid();
     // Threads of an earlier capture still leaving their slots (and counting their answers): a moment for
     // all of them together. One slower than that leaves its slot as this capture sets it.
-    std::int64_t leaving = now() + kEMBSuspensionAnswerTimeoutNanoseconds;
+    std::int64_t leaving = EMBHostMonotonicNanoseconds() + kEMBSuspensionAnswerTimeoutNanoseconds;
     for (Slot& slot : g_slots)
         waitWhile(slot, kResumed, leaving);
     g_unanswered.store(0, std::memory_order_release);
@@ -245,7 +240,7 @@ void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t
         }
     }
     // One limit for all the threads together, however many there are.
-    g_deadline = now() + kEMBSuspensionAnswerTimeoutNanoseconds;
+    g_deadline = EMBHostMonotonicNanoseconds() + kEMBSuspensionAnswerTimeoutNanoseconds;
 }
 
 std::uint32_t EMBThreadSuspensionAwaitAll()

@@ -2,12 +2,12 @@
 
 #include "kit/crash/capture/EMBBinaryImage.h"
 #include "kit/crash/capture/EMBSDKLog.h"
+#include "kit/crash/capture/EMBSafeRead.h"
 #include "kit/crash/capture/EMBThreadState.h"
 
 namespace kit {
 namespace {
 
-constexpr std::uint64_t kFirstValidAddress { 4096 };
 // A stack scan looks at no more words than this, whatever the frame pointer holds.
 constexpr std::uint64_t kStackScanWords { 512 };
 
@@ -26,11 +26,6 @@ std::uint64_t& fpOf(EMBDwarfFrame* frame)
     return frame->context.registers[kEMBDwarfRegisterRBP];
 }
 
-void* pointer(std::uint64_t address)
-{
-    return reinterpret_cast<void*>(address);
-}
-
 // The caller of the current frame, when there is one: call-frame information first, else the frame
 // pointer. False at the outermost frame or when neither way works.
 bool stepToCaller(EMBUnwindCursor* cursor)
@@ -42,9 +37,9 @@ bool stepToCaller(EMBUnwindCursor* cursor)
     std::uint64_t lookup = pcOf(frame) - (frame->pcIsReturnAddress ? 1 : 0);
     EMBBinaryImageSlot slot;
     if (EMBBinaryImageSafeFindImageForAddress(lookup, &slot))
-        EMBSDKFileLog("%s: Binary image for %p at %p\n", __func__, pointer(lookup), pointer(slot.base));
+        EMBSDKFileLog("%s: Binary image for %p at %p\n", __func__, EMBPointer(lookup), EMBPointer(slot.base));
     else
-        EMBSDKFileLog("%s: Unable to find binary for %p\n", __func__, pointer(lookup));
+        EMBSDKFileLog("%s: Unable to find binary for %p\n", __func__, EMBPointer(lookup));
     if (fpOf(frame) == 0) {
         EMBSDKFileLog("%s: FP is zero, aborting unwind\n", __func__);
         pcOf(frame) = 0;
@@ -85,7 +80,7 @@ bool EMBUnwindNextFrame(EMBUnwindCursor* cursor)
         return false;
     }
     EMBDwarfFrame* frame = &cursor->frame;
-    if (pcOf(frame) < kFirstValidAddress || spOf(frame) < kFirstValidAddress) {
+    if (pcOf(frame) < kEMBFirstValidAddress || spOf(frame) < kEMBFirstValidAddress) {
         if (cursor->frameCount == 0)
             EMBSDKFileLog("%s: Cancelling unwind for thread with invalid PC/SP\n", __func__);
         else
@@ -102,10 +97,10 @@ bool EMBUnwindNextFrame(EMBUnwindCursor* cursor)
     }
     if (!stepToCaller(cursor))
         return false;
-    if (pcOf(frame) < kFirstValidAddress)
+    if (pcOf(frame) < kEMBFirstValidAddress)
         return false;
-    if (spOf(frame) < kFirstValidAddress) {
-        EMBSDKFileLog("%s: Error: SP (%p) isn't a valid pointer\n", __func__, pointer(spOf(frame)));
+    if (spOf(frame) < kEMBFirstValidAddress) {
+        EMBSDKFileLog("%s: Error: SP (%p) isn't a valid pointer\n", __func__, EMBPointer(spOf(frame)));
         return false;
     }
     ++cursor->frameCount;
@@ -122,13 +117,13 @@ bool EMBUnwindFramePointerStep(EMBDwarfFrame* frame, const EMBMemoryReader* read
     std::uint64_t fp = fpOf(frame);
     std::uint64_t words[2] {};
     if (!reader->read(fp, words, sizeof words)) {
-        EMBSDKFileLog("%s: Error: failed to read memory at address %p\n", __func__, pointer(fp));
+        EMBSDKFileLog("%s: Error: failed to read memory at address %p\n", __func__, EMBPointer(fp));
         return false;
     }
     // A caller's frame lies above its callee's: a chain that turns back is not a chain.
     if (words[0] != 0 && words[0] <= fp) {
         EMBSDKFileLog(
-            "%s: Error: frame pointer %p does not move up the stack\n", __func__, pointer(words[0]));
+            "%s: Error: frame pointer %p does not move up the stack\n", __func__, EMBPointer(words[0]));
         return false;
     }
     fpOf(frame) = words[0];
@@ -146,8 +141,8 @@ bool EMBUnwindStackScan(EMBDwarfFrame* frame, const EMBMemoryReader* reader)
         std::uint64_t word = 0;
         if (!reader->readWord(address, &word))
             return false;
-        EMBSDKFileLog("%s: Checking address %p => %p\n", __func__, pointer(address), pointer(word));
-        EMBSDKFileLog("%s: Checking for executable %p\n", __func__, pointer(word));
+        EMBSDKFileLog("%s: Checking address %p => %p\n", __func__, EMBPointer(address), EMBPointer(word));
+        EMBSDKFileLog("%s: Checking for executable %p\n", __func__, EMBPointer(word));
         EMBBinaryImageSlot slot;
         if (EMBBinaryImageSafeFindImageForAddress(word, &slot)) {
             pcOf(frame) = word;

@@ -15,7 +15,7 @@ using ::testing::HasSubstr;
 using ::testing::RefusingPort;
 
 /// Writes what it is asked and told into a list, and may refuse loads.
-class RecordingDelegate : public WebViewDelegate {
+class RecordingWebViewDelegate : public WebViewDelegate {
 public:
     bool shouldStartLoad(WebView&, const std::string& url, WebViewNavigationType) override
     {
@@ -50,7 +50,7 @@ protected:
     }
 
     std::shared_ptr<WebView> view { std::make_shared<WebView>(Rect(0, 0, 320, 480)) };
-    std::shared_ptr<RecordingDelegate> delegate { std::make_shared<RecordingDelegate>() };
+    std::shared_ptr<RecordingWebViewDelegate> delegate { std::make_shared<RecordingWebViewDelegate>() };
 };
 
 TEST_F(WebViewTest, HtmlTextLoadsOnTheQueueAndIsKept)

@@ -13,7 +13,7 @@ using platform::ui::ControlEvent;
 
 namespace {
 
-constexpr const char* kObservedKeys[] = { "quantity", "unitPrice", "tax" };
+constexpr const char* kAmountObservedKeys[] = { "quantity", "unitPrice", "tax" };
 
 }
 
@@ -157,7 +157,7 @@ void LineItemsAmountView::observe(bool start)
 {
     if (!m_lineItem)
         return;
-    for (const char* key : kObservedKeys) {
+    for (const char* key : kAmountObservedKeys) {
         if (start)
             m_lineItem->addObserver(std::shared_ptr<Observer>(shared_from_this(), this), key);
         else
