@@ -45,16 +45,23 @@ endfunction()
 # Under the sanitizers the tests' own code is not optimised: optimising
 # instrumented code is most of what compiling a test file costs (about half of
 # a cold build), and the tests run the same; the code under test keeps the
-# optimisation the sanitizer build gives it. The tests keep full debugging
-# information: gdb, the crash tests' oracle, names their functions from it.
+# optimisation and the checks of its globals that the sanitizer build gives
+# it. The tests' own globals (mostly the texts of their assertions) go
+# unchecked: their descriptors were most of a test program's data, which each
+# of its tests relocated at start.
+#
+# A test program is not position-independent unless it says so: a process per
+# test would otherwise spend a third of its start relocating the program's data.
 function(zorvik_add_tests name)
   cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zorvik_test_main)
   zorvik_unity_build(${name})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_link_options(${name} PRIVATE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:POSITION_INDEPENDENT_CODE>>>:-no-pie>)
   if(ZORVIK_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0 -g)
+    target_compile_options(${name} PRIVATE -O0 --param=asan-globals=0)
   endif()
   # Listing a large program's tests under the sanitizers takes seconds on a loaded machine.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
