@@ -125,6 +125,13 @@ void CRNSettingsOnboardingManager::beginSettingsAndOnboardingOperationsWithAPIKe
         m_APIKey = std::move(APIKey);
         m_kitVersions = std::move(kitVersions);
     }
+    auto task = platform::ui::Application::shared().beginBackgroundTask(
+        "io.cairn.settings", [weak = weak_from_this()] {
+            log("the app ended before the settings run did");
+            if (auto self = weak.lock())
+                self->endBackgroundTask();
+        });
+    platform::ui::Application::shared().endBackgroundTask(m_backgroundTask.exchange(task));
     beginSettingsDownload();
 }
 
@@ -258,6 +265,13 @@ void CRNSettingsOnboardingManager::finishNetworkingSession()
 {
     if (m_networkClient)
         m_networkClient->invalidateAndCancel();
+    endBackgroundTask();
+}
+
+void CRNSettingsOnboardingManager::endBackgroundTask()
+{
+    platform::ui::Application::shared().endBackgroundTask(
+        m_backgroundTask.exchange(platform::ui::Application::kInvalidBackgroundTask));
 }
 
 }

@@ -3,7 +3,9 @@
 #include "kit/core/CRNDownloadAndSaveSettingsOperation.h"
 #include "kit/core/CRNOnboardingOperation.h"
 #include "kit/core/CRNSettings.h"
+#include "platform/ui/Application.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,9 @@ class CRNNetworkClient;
 /// information), posted on a thread of the session layer. A failed download announces nothing, except that
 /// settings saved earlier in this run and not yet announced (a new app whose create failed) are announced
 /// then, once. Errors are logged with the prefix "[Cairn]"; progress only in debug mode.
+///
+/// A run holds a background task of the application, so that an app that ends right after it launched
+/// still keeps the settings for its next launch, whose kits then have their services' addresses at once.
 ///
 /// The endpoints come from valueForConfigurationKey(). Make it with std::make_shared; it ends its network
 /// session when it goes away. Thread-safe.
@@ -84,7 +89,9 @@ private:
     void postSettingsDownloadCompletedNotification();
     /// Ends the run without settings to announce beyond those saved and not yet announced.
     void announcePendingSettings();
+    /// Ends the run: its network session and its background task.
     void finishNetworkingSession();
+    void endBackgroundTask();
 
     std::shared_ptr<const CRNApplicationIdentiferModel> m_appIdentifierModel;
     std::shared_ptr<CRNSettings> m_settingsModel;
@@ -98,6 +105,9 @@ private:
     // Settings were saved in this run and have not been announced.
     bool m_settingsPending { false };
     bool m_settingsDownloaded { false };
+    std::atomic<platform::ui::Application::BackgroundTaskIdentifier> m_backgroundTask {
+        platform::ui::Application::kInvalidBackgroundTask
+    };
 };
 
 }

@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
+#include "platform/ui/Application.h"
 
 #include "testing/server/LoopbackServer.h"
 
@@ -209,6 +210,7 @@ TEST_F(CRNSettingsOnboardingManagerTest, AFailedDownloadKeepsTheSavedSettingsAnd
         EXPECT_FALSE(m_manager->hasDownloadedSettings()) << "the saved settings are an earlier run's";
         EXPECT_TRUE(logged(c.logged));
         EXPECT_TRUE(logged("[Cairn] failed to download settings"));
+        EXPECT_EQ(platform::ui::Application::shared().backgroundTasks().count(), 0u) << "the run has ended";
         m_environment.set(CRNSettingsOnboardingManager::kSettingsEndpointKey, m_backend.baseUrl());
         m_backend.kit().setRequiredAPIKey(std::nullopt);
     }
@@ -239,6 +241,30 @@ TEST_F(CRNSettingsOnboardingManagerTest, ProgressIsLoggedInDebugModeOnly)
         (std::vector<std::string> { "[Cairn] settings downloaded successfully",
             "[Cairn] Settings are available for consumption", "[Cairn] Starting onboarding with app update",
             "[Cairn] completed application update" }));
+}
+
+// An app that ends right after its launch, while the settings are on their way, waits for them (and for the
+// new app's record) and keeps them: its next launch has the kits' addresses at once.
+TEST_F(CRNSettingsOnboardingManagerTest, AnAppEndingWhileTheSettingsAreOnTheirWayKeepsThem)
+{
+    m_backend.delayRoute("GET", "/spi/*", 0.5);
+    m_manager = std::make_shared<CRNSettingsOnboardingManager>(m_model);
+    m_manager->beginSettingsAndOnboardingOperationsWithAPIKey(::testing::KitService::acceptedAPIKey(), {});
+    auto& tasks = platform::ui::Application::shared().backgroundTasks();
+    EXPECT_EQ(tasks.count(), 1u);
+
+    // As the app's end does: the main queue runs on while background tasks are held.
+    tasks.leaveForeground();
+    tasks.runMainQueueUntilTasksEnd();
+
+    EXPECT_EQ(tasks.count(), 0u);
+    EXPECT_EQ(requestLines(),
+        (std::vector<std::string> { std::string("GET ") + kSettingsPath, std::string("POST ") + kAppsPath,
+            std::string("GET ") + kSettingsPath }));
+    EXPECT_EQ(announced(), std::vector<std::size_t> { 3 });
+    auto saved = Files::readText(CRNSettingsOnboardingManager::settingsPath());
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(platform::foundation::parseJson(*saved).value.dictionary()->contains("features"));
 }
 
 TEST_F(CRNSettingsOnboardingManagerTest, AManagerThatGoesAwayMidDownloadLetsGoOfEverything)
