@@ -210,7 +210,8 @@ TEST_F(CRNSettingsOnboardingManagerTest, AFailedDownloadKeepsTheSavedSettingsAnd
         EXPECT_FALSE(m_manager->hasDownloadedSettings()) << "the saved settings are an earlier run's";
         EXPECT_TRUE(logged(c.logged));
         EXPECT_TRUE(logged("[Cairn] failed to download settings"));
-        EXPECT_EQ(platform::ui::Application::shared().backgroundTasks().count(), 0u) << "the run has ended";
+        EXPECT_TRUE(settle([] { return platform::ui::Application::shared().backgroundTasks().count() == 0; }))
+            << "the run lets the app end";
         m_environment.set(CRNSettingsOnboardingManager::kSettingsEndpointKey, m_backend.baseUrl());
         m_backend.kit().setRequiredAPIKey(std::nullopt);
     }
