@@ -8,19 +8,43 @@
 #include "Zorvik/tests/SignedInFixture.h"
 #include "ZorvikAPI/models/BankAccount.h"
 #include "ZorvikAPI/models/Business.h"
+#include "ZorvikAPI/models/LineItem.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Json.h"
 #include "testing/backend/OutcomeLog.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace zorvik::test {
+
+/// The JSON object `text` (a failure of the test when it is none).
+inline platform::foundation::DictionaryRef json(const std::string& text)
+{
+    auto parsed = platform::foundation::parseJson(text);
+    EXPECT_TRUE(parsed.ok()) << parsed.error;
+    return parsed.value.dictionary();
+}
+
+/// A line item's record as the form fills it in: `quantity` of `description` at `price` pence, `tax` percent.
+inline platform::foundation::DictionaryRef item(
+    const std::string& description, std::int64_t price, std::int64_t quantity, double tax)
+{
+    auto record = platform::foundation::Dictionary::make();
+    api::LineItem line(record);
+    line.setDescriptionOfWork(description);
+    line.setQuantity(quantity);
+    line.setUnitPrice(price);
+    line.setTax(tax);
+    return record;
+}
 
 /// The signed-in phone with the New Invoice screen open over the folders screen, as the folders screen
 /// opens it: the business's invoices read (an empty list), then [folders, New Invoice] on the app's

@@ -28,24 +28,6 @@ using platform::foundation::Array;
 using platform::foundation::DictionaryRef;
 using platform::foundation::parseJson;
 
-DictionaryRef json(const std::string& text)
-{
-    auto parsed = parseJson(text);
-    EXPECT_TRUE(parsed.ok()) << parsed.error;
-    return parsed.value.dictionary();
-}
-
-DictionaryRef item(const std::string& description, std::int64_t price, std::int64_t quantity, double tax)
-{
-    auto record = json("{}");
-    api::LineItem line(record);
-    line.setDescriptionOfWork(description);
-    line.setQuantity(quantity);
-    line.setUnitPrice(price);
-    line.setTax(tax);
-    return record;
-}
-
 using CreateInvoiceFormTest = CreateInvoiceTest;
 
 TEST_F(CreateInvoiceFormTest, ANewFormIsEmptyWithTheNextReferenceAndTodaysDate)
@@ -157,8 +139,9 @@ TEST_F(CreateInvoiceFormTest, TheCompanyFieldNeverOpensAKeyboard)
     tap("Company name");
 
     EXPECT_FALSE(form->companyNameTextField()->isEditing());
-    EXPECT_THAT(driver.screen(), testing::HasSubstr("typing into TextField (20, 72, 250, 40) placeholder "
-                                                    "\"Invoice recipient name\""))
+    EXPECT_THAT(driver.screen(),
+        testing::HasSubstr("typing into TextField (20, 72, 250, 40) placeholder "
+                           "\"Invoice recipient name\""))
         << "the keyboard is the recipient picker's";
 }
 

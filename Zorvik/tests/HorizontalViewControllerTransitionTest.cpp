@@ -9,7 +9,7 @@ namespace {
 
 using platform::ui::Animation;
 using platform::ui::Rect;
-using Action = HorizontalViewControllerTransitionAction;
+using HorizontalAction = HorizontalViewControllerTransitionAction;
 
 using HorizontalViewControllerTransitionTest = TransitionFixture;
 
@@ -17,10 +17,11 @@ TEST_F(
     HorizontalViewControllerTransitionTest, BothViewsSlideOneScreenWidthAndTheChangeCompletesAfter04Seconds)
 {
     struct Case {
-        Action action;
+        HorizontalAction action;
         double toStartX;
         double fromEndX;
-    } cases[] = { { Action::SlideInFromRight, 320, -320 }, { Action::SlideInFromLeft, -320, 320 } };
+    } cases[] = { { HorizontalAction::SlideInFromRight, 320, -320 },
+        { HorizontalAction::SlideInFromLeft, -320, 320 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.action));
         SetUp();
@@ -51,7 +52,7 @@ TEST_F(
 
 TEST_F(HorizontalViewControllerTransitionTest, AnInterruptedSlideStillCompletesWithSuccess)
 {
-    HorizontalViewControllerTransition animator(Action::SlideInFromRight);
+    HorizontalViewControllerTransition animator(HorizontalAction::SlideInFromRight);
     auto context = run(animator);
     auto toView = to->view();
     Animation::animate(0.1, [toView] { toView->setFrame({ 0, 0, 10, 10 }); });

@@ -11,9 +11,9 @@ namespace {
 
 using platform::foundation::Date;
 
-Date at(const char* serverDate)
+Date serverDate(const char* text)
 {
-    return *api::fromServerDateString(serverDate);
+    return *api::fromServerDateString(text);
 }
 
 class PrettyDateTest : public ::testing::Test {
@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         // Wednesday 14 January 2015, 12:00 in London.
-        platform::foundation::mainQueue().useVirtualClock(at("2015-01-14T12:00:00.000+0000"));
+        platform::foundation::mainQueue().useVirtualClock(serverDate("2015-01-14T12:00:00.000+0000"));
     }
 
     platform::foundation::ScopedDeviceEnvironment device { "en_GB", "Europe/London" };
@@ -46,15 +46,15 @@ TEST_F(PrettyDateTest, FriendlyDates)
     };
     for (const auto& [date, text] : cases) {
         SCOPED_TRACE(date);
-        EXPECT_EQ(prettyFormatDate(at(date)), text);
+        EXPECT_EQ(prettyFormatDate(serverDate(date)), text);
     }
 }
 
 TEST_F(PrettyDateTest, NamesFollowTheDeviceLocale)
 {
     platform::foundation::ScopedDeviceEnvironment german("de_DE", "Europe/London");
-    EXPECT_EQ(prettyFormatDate(at("2015-01-12T09:00:00.000+0000")), "Montag");
-    EXPECT_EQ(prettyFormatDate(at("2014-03-04T09:00:00.000+0000")), "04 März");
+    EXPECT_EQ(prettyFormatDate(serverDate("2015-01-12T09:00:00.000+0000")), "Montag");
+    EXPECT_EQ(prettyFormatDate(serverDate("2014-03-04T09:00:00.000+0000")), "04 März");
 }
 
 TEST_F(PrettyDateTest, RelativeTextTakesTheLargestWholeUnit)
@@ -75,7 +75,7 @@ TEST_F(PrettyDateTest, RelativeTextTakesTheLargestWholeUnit)
     };
     for (const auto& [date, text] : cases) {
         SCOPED_TRACE(date);
-        EXPECT_EQ(relativeFormat(at(date)), text);
+        EXPECT_EQ(relativeFormat(serverDate(date)), text);
     }
 }
 
@@ -105,8 +105,11 @@ TEST_F(PrettyDateTest, CalendarDaysAgainstElapsedDays)
     };
     for (const auto& [from, to, calendarDays, elapsedDays] : cases) {
         SCOPED_TRACE(std::string(from) + " to " + to);
-        EXPECT_EQ(DateCalculator::daysBetweenCalendarDatesFrom(at(from), at(to)), calendarDays);
-        EXPECT_EQ(DateCalculator::getDifferenceBetweenDatesIncludingTimeFrom(at(from), at(to)), elapsedDays);
+        EXPECT_EQ(
+            DateCalculator::daysBetweenCalendarDatesFrom(serverDate(from), serverDate(to)), calendarDays);
+        EXPECT_EQ(
+            DateCalculator::getDifferenceBetweenDatesIncludingTimeFrom(serverDate(from), serverDate(to)),
+            elapsedDays);
     }
 }
 

@@ -17,15 +17,15 @@ namespace {
 
 using ::testing::HasSubstr;
 
-struct Screen {
+struct ProfileScreen {
     const char* title;
     std::function<std::shared_ptr<platform::ui::ViewController>()> make;
     std::vector<std::string> shows;
 };
 
-const std::vector<Screen>& screens()
+const std::vector<ProfileScreen>& screens()
 {
-    static const std::vector<Screen> all {
+    static const std::vector<ProfileScreen> all {
         { "Bank account info", [] { return std::make_shared<BankAccountViewController>(); },
             { "\"Account number\"", "placeholder \"8 digits\"", "\"Sort code\"",
                 "placeholder \"00-00-00\"" } },
@@ -43,7 +43,7 @@ using ProfileScreensTest = ProfileFormTest;
 TEST_F(ProfileScreensTest, EachScreenShowsItsTitleAndFieldsOnShortAndTallPhones)
 {
     for (auto size : { platform::ui::Screen::size320x480, platform::ui::Screen::size375x667 }) {
-        for (const Screen& screen : screens()) {
+        for (const ProfileScreen& screen : screens()) {
             SCOPED_TRACE(std::string(screen.title) + " on " + std::to_string(int(size.width)) + "x"
                 + std::to_string(int(size.height)));
             useScreen(size);

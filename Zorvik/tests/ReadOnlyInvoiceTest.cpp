@@ -39,24 +39,6 @@ using platform::foundation::Array;
 using platform::foundation::Dictionary;
 using platform::foundation::DictionaryRef;
 
-DictionaryRef json(const std::string& text)
-{
-    auto parsed = platform::foundation::parseJson(text);
-    EXPECT_TRUE(parsed.ok()) << parsed.error;
-    return parsed.value.dictionary();
-}
-
-DictionaryRef item(const std::string& description, std::int64_t price, std::int64_t quantity, double tax)
-{
-    auto record = Dictionary::make();
-    api::LineItem line(record);
-    line.setDescriptionOfWork(description);
-    line.setQuantity(quantity);
-    line.setUnitPrice(price);
-    line.setTax(tax);
-    return record;
-}
-
 /// A sent invoice's screen pushed over the folders screen, as the folders screen pushes it.
 class ReadOnlyInvoiceTest : public CreateInvoiceTest {
 protected:

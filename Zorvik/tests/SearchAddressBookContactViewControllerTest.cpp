@@ -22,7 +22,7 @@ public:
     std::vector<std::string> heard;
 };
 
-constexpr const char* kAddressBook = R"([
+constexpr const char* kSearchedAddressBook = R"([
     {"givenName": "bob", "familyName": "Jones", "emailAddresses": ["bob@jones.org"]},
     {"givenName": "Anna", "familyName": "Smith", "emailAddresses": ["anna@home.com", "a.smith@work.com"]},
     {"givenName": "Dan", "familyName": "Brown"},
@@ -35,7 +35,7 @@ protected:
     {
         SearchTest::SetUp();
         auto file = m_folder.path() / "contacts.json";
-        ASSERT_TRUE(platform::foundation::Files::writeText(file, kAddressBook));
+        ASSERT_TRUE(platform::foundation::Files::writeText(file, kSearchedAddressBook));
         driver.execute("contacts " + file.string());
         opener = std::make_shared<EmailOpener>();
         show(opener);

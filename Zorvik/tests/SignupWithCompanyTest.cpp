@@ -33,8 +33,8 @@ using platform::foundation::DictionaryRef;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr const char* kEmail = "ann@copperfinch.example";
-constexpr const char* kPin = "2468";
+constexpr const char* kSignupEmail = "ann@copperfinch.example";
+constexpr const char* kSignupPin = "2468";
 const std::string kProblem = "There was a problem during sign up. Please try again. / OK";
 const std::string kTaken = "A user with that email address already exists. / Start again";
 
@@ -46,7 +46,7 @@ protected:
     {
         OnboardingTest::SetUp();
         show(std::make_shared<platform::ui::ViewController>());
-        credentials = Dictionary::make({ { "email", kEmail }, { "password", kPin } });
+        credentials = Dictionary::make({ { "email", kSignupEmail }, { "password", kSignupPin } });
     }
 
     /// The same phone and back-end for another person: `email`, signed out, a fresh stack, no hooks.
@@ -58,7 +58,7 @@ protected:
         backend().clearRequests();
         navigation->setViewControllers({ std::make_shared<platform::ui::ViewController>() }, false);
         settle();
-        credentials = Dictionary::make({ { "email", email }, { "password", kPin } });
+        credentials = Dictionary::make({ { "email", email }, { "password", kSignupPin } });
     }
 
     std::string email() const { return credentials->get("email").stringValue(); }
@@ -254,7 +254,7 @@ TEST_F(SignupWithCompanyTest, AnAnswerThatNeverComesEndsInTheMessage)
 TEST_F(SignupWithCompanyTest, AnExistingAccountGoesOnOnlyWhenItIsThisPersonsUnfinishedSignUp)
 {
     // The account alone, as a sign-up that stopped after it leaves it.
-    ASSERT_EQ(createAccount(kEmail, kPin), "ok");
+    ASSERT_EQ(createAccount(kSignupEmail, kSignupPin), "ok");
     open(registered());
     confirm();
     expectSignedUp();
@@ -264,11 +264,11 @@ TEST_F(SignupWithCompanyTest, AnExistingAccountGoesOnOnlyWhenItIsThisPersonsUnfi
         const char* name;
         const char* pin;
     };
-    for (const Case& c : { Case { "with a business", kPin }, Case { "wrong PIN", "1111" } }) {
+    for (const Case& c : { Case { "with a business", kSignupPin }, Case { "wrong PIN", "1111" } }) {
         SCOPED_TRACE(c.name);
         std::string address = std::string(c.pin) + "@plumbing.example";
         startOver(address);
-        backend().state().addAccount(address, kPin, Dictionary::make({ { "name", "Ann's Plumbing" } }));
+        backend().state().addAccount(address, kSignupPin, Dictionary::make({ { "name", "Ann's Plumbing" } }));
         credentials->set("password", c.pin);
         open(registered());
         confirm();

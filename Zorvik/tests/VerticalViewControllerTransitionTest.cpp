@@ -9,14 +9,14 @@ namespace {
 
 using platform::ui::Animation;
 using platform::ui::Rect;
-using Action = VerticalViewControllerTransitionAction;
+using VerticalAction = VerticalViewControllerTransitionAction;
 
 using VerticalViewControllerTransitionTest = TransitionFixture;
 
 TEST_F(VerticalViewControllerTransitionTest, RiseOverBringsTheIncomingViewUpOverTheStillOne)
 {
     to->view()->setFrame({ 0, 0, 100, 100 });
-    VerticalViewControllerTransition animator(Action::RiseOver);
+    VerticalViewControllerTransition animator(VerticalAction::RiseOver);
     EXPECT_EQ(animator.transitionDuration(nullptr), 0.4);
     run(animator);
 
@@ -36,9 +36,9 @@ TEST_F(VerticalViewControllerTransitionTest, RiseOverBringsTheIncomingViewUpOver
 TEST_F(VerticalViewControllerTransitionTest, DropAndRiseAwayMoveTheOutgoingViewOffAndUncoverTheIncomingOne)
 {
     struct Case {
-        Action action;
+        VerticalAction action;
         double fromEndY;
-    } cases[] = { { Action::DropAway, 568 }, { Action::RiseAway, -568 } };
+    } cases[] = { { VerticalAction::DropAway, 568 }, { VerticalAction::RiseAway, -568 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.action));
         SetUp();

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using platform::foundation::Bytes;
 using platform::foundation::Error;
 
-Bytes bytes(std::string_view text)
+Bytes bytesOf(std::string_view text)
 {
     return Bytes(text.begin(), text.end());
 }
@@ -36,7 +36,7 @@ TEST_F(EMBEventLogFileTest, AppendsEventLinesToANewOrAnExistingFile)
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(fs::exists(directory.path() / "1.log"));
     EXPECT_EQ(file->fileSize(), 0u);
-    ASSERT_TRUE(file->appendEvent(EMBAnalyticsMetadataEvent(1, 5, bytes("{}"))));
+    ASSERT_TRUE(file->appendEvent(EMBAnalyticsMetadataEvent(1, 5, bytesOf("{}"))));
     ASSERT_TRUE(file->appendEvent(EMBEventLogEvent(1, 6, "app_launched")));
     EXPECT_EQ(file->fileSize(), 31u);
     file.reset();
@@ -48,23 +48,23 @@ TEST_F(EMBEventLogFileTest, AppendsEventLinesToANewOrAnExistingFile)
     EXPECT_EQ(reopened->fileSize(), 31u);
     ASSERT_TRUE(reopened->appendEvent(EMBEventLogEvent(1, 7, "app_terminated")));
     EXPECT_EQ(reopened->fileSize(), 48u);
-    EXPECT_EQ(
-        test::readFile(directory.path() / "1.log"), "5\tmetadata\t2\t{}\n6\tapp_launched\n7\tapp_terminated\n");
+    EXPECT_EQ(test::readFile(directory.path() / "1.log"),
+        "5\tmetadata\t2\t{}\n6\tapp_launched\n7\tapp_terminated\n");
 }
 
 TEST_F(EMBEventLogFileTest, ReadsResetsAndGoesOnAppending)
 {
     auto file = EMBEventLogFile::create(directory.path() / "0.log");
     ASSERT_NE(file, nullptr);
-    ASSERT_TRUE(file->appendData(bytes("one\n")));
-    EXPECT_EQ(file->readFromFile(), bytes("one\n"));
+    ASSERT_TRUE(file->appendData(bytesOf("one\n")));
+    EXPECT_EQ(file->readFromFile(), bytesOf("one\n"));
     EXPECT_TRUE(file->isOpen());
-    ASSERT_TRUE(file->appendData(bytes("two\n")));
+    ASSERT_TRUE(file->appendData(bytesOf("two\n")));
     EXPECT_EQ(test::readFile(file->fileURL()), "one\ntwo\n");
 
     ASSERT_TRUE(file->resetFile());
     EXPECT_EQ(file->fileSize(), 0u);
-    ASSERT_TRUE(file->appendData(bytes("three\n")));
+    ASSERT_TRUE(file->appendData(bytesOf("three\n")));
     EXPECT_EQ(test::readFile(file->fileURL()), "three\n") << "no gap where the old content was";
 
     // Deleted under it, the file can be neither read nor opened again.
@@ -115,7 +115,7 @@ TEST_F(EMBEventLogFileTest, AnAppendTheDiskTakesOnlyInPartIsUndone)
     std::optional<Error> error;
     {
         FileSizeLimit limit(file->fileSize() + 4);
-        EXPECT_FALSE(file->appendEvent(EMBEventLogEvent(2, 2, "second", bytes("payload")), &error));
+        EXPECT_FALSE(file->appendEvent(EMBEventLogEvent(2, 2, "second", bytesOf("payload")), &error));
     }
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), EFBIG);

@@ -28,7 +28,7 @@ using Handler = CRNNetworkResponseHandler;
 
 namespace {
 
-struct Outcome {
+struct ClientOutcome {
     std::atomic<int> calls { 0 };
     std::optional<std::string> data;
     std::optional<HttpResponse> response;
@@ -90,7 +90,7 @@ protected:
 
     LoopbackServer m_server;
     std::shared_ptr<CRNNetworkClient> m_client { CRNNetworkClient::create() };
-    Outcome m_outcome;
+    ClientOutcome m_outcome;
 };
 
 }
@@ -275,7 +275,8 @@ TEST_F(CRNNetworkClientTest, PastTheRetryLimitTheLastStatusStaysWithTheError)
     EXPECT_EQ(statusIn(*m_outcome.error), 500);
     EXPECT_EQ(m_outcome.error->userInfo()->get("request_id").stringValue(), "r-9");
     auto requests = m_server.requests();
-    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/failing"; }),
+    EXPECT_EQ(
+        std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/failing"; }),
         1);
 }
 

@@ -34,7 +34,7 @@ using platform::foundation::Value;
 
 constexpr const char* kAppsPath { "/spi/v1/platforms/ios/apps" };
 
-class RecordingDelegate : public CRNOnboardingOperationDelegate {
+class RecordingOnboardingDelegate : public CRNOnboardingOperationDelegate {
 public:
     void onboardingOperationDidCompleteAppCreation(
         CRNOnboardingOperation&, const std::optional<Error>& error) override
@@ -117,7 +117,9 @@ protected:
     testing::TemporaryDirectory m_bundle;
     testing::Backend m_backend;
     std::shared_ptr<const CRNApplicationIdentiferModel> m_model;
-    std::shared_ptr<RecordingDelegate> m_delegate { std::make_shared<RecordingDelegate>() };
+    std::shared_ptr<RecordingOnboardingDelegate> m_delegate {
+        std::make_shared<RecordingOnboardingDelegate>()
+    };
     std::shared_ptr<CRNNetworkClient> m_client { CRNNetworkClient::create() };
 };
 

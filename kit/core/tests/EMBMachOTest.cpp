@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path fixture(const std::string& name)
+fs::path machOFixture(const std::string& name)
 {
     return fs::path(ZORVIK_MACHO_FIXTURES) / name;
 }
@@ -115,13 +115,13 @@ TEST(EMBMachOTest, ThinImagesAgreeWithOtool)
 {
     for (const std::string arch : { "x86_64", "arm64" }) {
         SCOPED_TRACE(arch);
-        auto file = EMBMachOFile::initWithPath(fixture("tiny-" + arch));
+        auto file = EMBMachOFile::initWithPath(machOFixture("tiny-" + arch));
         ASSERT_TRUE(file);
         auto slices = file->slices();
         ASSERT_EQ(slices.size(), 1u);
         EXPECT_EQ(EMBMachOSliceGetArchitectureName(slices[0]), arch);
         EXPECT_TRUE(EMBMachOSliceIs64Bit(slices[0]));
-        auto oracle = otool(fixture("tiny-" + arch));
+        auto oracle = otool(machOFixture("tiny-" + arch));
         ASSERT_EQ(oracle.uuid.size(), 32u);
         EXPECT_EQ(oracle.minimumVersion, "8.4");
         expectSame(read(slices[0]), oracle);
@@ -135,7 +135,7 @@ TEST(EMBMachOTest, ThinImagesAgreeWithOtool)
 
 TEST(EMBMachOTest, AFatFileGivesItsSlicesInTableOrder)
 {
-    auto file = EMBMachOFile::initWithPath(fixture("tiny-fat"));
+    auto file = EMBMachOFile::initWithPath(machOFixture("tiny-fat"));
     ASSERT_TRUE(file);
     auto slices = file->slices();
     ASSERT_EQ(slices.size(), 2u);
@@ -145,7 +145,7 @@ TEST(EMBMachOTest, AFatFileGivesItsSlicesInTableOrder)
     for (auto& slice : slices) {
         std::string arch = EMBMachOSliceGetArchitectureName(slice);
         SCOPED_TRACE(arch);
-        expectSame(read(slice), otool(fixture("tiny-" + arch)));
+        expectSame(read(slice), otool(machOFixture("tiny-" + arch)));
     }
     auto arm64 = file->sliceWithArchitectureName("arm64");
     ASSERT_TRUE(arm64);
@@ -157,7 +157,7 @@ TEST(EMBMachOTest, CutFilesYieldLessButNeverReadPastTheEnd)
 {
     testing::TemporaryDirectory folder;
     for (const std::string name : { "tiny-arm64", "tiny-fat" }) {
-        std::string whole = readFile(fixture(name));
+        std::string whole = readFile(machOFixture(name));
         for (std::size_t length : { std::size_t { 16 }, std::size_t { 40 }, std::size_t { 200 },
                  std::size_t { 700 }, std::size_t { 5000 }, whole.size() - 1 }) {
             SCOPED_TRACE(name + " cut at " + std::to_string(length));
@@ -229,7 +229,7 @@ TEST(EMBMachOTest, CommandReaders)
 
 TEST(EMBMachOTest, SegmentsOfTheFixture)
 {
-    auto file = EMBMachOFile::initWithPath(fixture("tiny-arm64"));
+    auto file = EMBMachOFile::initWithPath(machOFixture("tiny-arm64"));
     ASSERT_TRUE(file);
     auto slice = file->slices().front();
     std::vector<std::string> names;
