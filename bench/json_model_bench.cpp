@@ -4,12 +4,12 @@
 // nlohmann-json takes to read its own tree, and a round trip at most twice
 // as long as nlohmann-json's.
 
+#include "bench/TimeInTurn.h"
 #include "platform/foundation/Json.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <string>
 
 namespace {
@@ -139,23 +139,13 @@ void BM_ModelRoundTrip(benchmark::State& state)
 // same conditions. The goal: model_over_nlohmann <= 2.
 void BM_ModelOverNlohmann(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
     if (toJson(parseJson(text()).value) != nlohmann::json::parse(text()).dump()) {
         state.SkipWithError("the model does not write back what nlohmann-json writes");
         return;
     }
-    Clock::duration nlohmannTime {};
-    Clock::duration modelTime {};
-    for (auto _ : state) {
-        auto start = Clock::now();
-        nlohmannRoundTrip(text());
-        auto middle = Clock::now();
-        modelRoundTrip(text());
-        modelTime += Clock::now() - middle;
-        nlohmannTime += middle - start;
-    }
-    state.counters["model_over_nlohmann"]
-        = std::chrono::duration<double>(modelTime) / std::chrono::duration<double>(nlohmannTime);
+    auto times = timeInTurn(
+        state, [] { nlohmannRoundTrip(text()); }, [] { modelRoundTrip(text()); });
+    state.counters["model_over_nlohmann"] = times.second / times.first;
 }
 
 // Reading alone, both readers in turn, each value released before the next
@@ -163,19 +153,10 @@ void BM_ModelOverNlohmann(benchmark::State& state)
 // goal: reading_over_nlohmann <= 0.5.
 void BM_ReadingOverNlohmann(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    Clock::duration nlohmannTime {};
-    Clock::duration modelTime {};
-    for (auto _ : state) {
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(nlohmann::json::parse(text()));
-        auto middle = Clock::now();
-        benchmark::DoNotOptimize(parseJson(text()));
-        modelTime += Clock::now() - middle;
-        nlohmannTime += middle - start;
-    }
-    state.counters["reading_over_nlohmann"]
-        = std::chrono::duration<double>(modelTime) / std::chrono::duration<double>(nlohmannTime);
+    auto times = timeInTurn(
+        state, [] { benchmark::DoNotOptimize(nlohmann::json::parse(text())); },
+        [] { benchmark::DoNotOptimize(parseJson(text())); });
+    state.counters["reading_over_nlohmann"] = times.second / times.first;
 }
 
 }

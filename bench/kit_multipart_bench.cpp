@@ -3,13 +3,13 @@
 // encoder writes the same pieces through its stream, so the difference is its layer: the stream calls, the
 // counting and the checks. The goal: encoder_over_string <= 1.2 (both are memcpy-bound).
 
+#include "bench/TimeInTurn.h"
 #include "kit/core/CRNMultipartMimeStreamEncoder.h"
 
 #include "platform/foundation/OutputStream.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -102,20 +102,9 @@ BENCHMARK(BM_ReservedString);
 // Both in turn within one run, so that the ratio compares like with like.
 void BM_EncoderOverString(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    Clock::duration encoderTime {};
-    Clock::duration stringTime {};
-    for (auto _ : state) {
-        auto start = Clock::now();
-        benchmark::DoNotOptimize(encode());
-        auto middle = Clock::now();
-        benchmark::DoNotOptimize(append());
-        auto end = Clock::now();
-        encoderTime += middle - start;
-        stringTime += end - middle;
-    }
-    state.counters["encoder_over_string"]
-        = std::chrono::duration<double>(encoderTime) / std::chrono::duration<double>(stringTime);
+    auto times = timeInTurn(
+        state, [] { benchmark::DoNotOptimize(encode()); }, [] { benchmark::DoNotOptimize(append()); });
+    state.counters["encoder_over_string"] = times.first / times.second;
 }
 BENCHMARK(BM_EncoderOverString);
 

@@ -193,6 +193,9 @@ private:
     // names (if any), else null.
     platform::foundation::Dictionary* existingChild(Business& business, Child child, const Path& path);
     std::int64_t nextId() { return m_nextId++; }
+    // Stores `record` as a new live invoice of business `businessId` and writes it through: a new "id",
+    // "is_deleted" false, and now and a To-Do history where it has no "sent" and "folders". Returns the id.
+    std::int64_t storeInvoice(std::int64_t businessId, platform::foundation::DictionaryRef record);
     // Write the record through to the state file, when there is one (under the lock).
     void persist(const Freelancer& freelancer);
     void persist(const Business& business);

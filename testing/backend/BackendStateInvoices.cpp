@@ -72,16 +72,24 @@ BackendReply BackendState::createInvoice(const Path& path, const Value& body)
                     return alreadyExists("An invoice with this reference already exists");
             }
         }
-        auto id = nextId();
-        auto sent = nowText();
-        record->set("id", id);
-        record->set("sent", sent);
-        record->set("folders", Array::make({ Dictionary::make({ { "name", "todo" }, { "date", sent } }) }));
-        record->set("is_deleted", false);
-        m_invoices.emplace(id, Invoice { businessId, record });
-        persist(id, m_invoices.at(id));
+        storeInvoice(businessId, record);
         return BackendReply::ok(record->deepCopy());
     });
+}
+
+std::int64_t BackendState::storeInvoice(std::int64_t businessId, DictionaryRef record)
+{
+    if (!record->contains("sent"))
+        record->set("sent", nowText());
+    if (!record->contains("folders"))
+        record->set("folders",
+            Array::make({ Dictionary::make({ { "name", "todo" }, { "date", record->get("sent") } }) }));
+    auto id = nextId();
+    record->set("id", id);
+    record->set("is_deleted", false);
+    auto stored = m_invoices.emplace(id, Invoice { businessId, std::move(record) });
+    persist(id, stored.first->second);
+    return id;
 }
 
 BackendReply BackendState::invoices(const Path& path, const Query& query)
@@ -158,22 +166,10 @@ std::optional<std::vector<std::int64_t>> BackendState::addInvoices(
     auto owner = m_freelancers.find(freelancerId);
     if (owner == m_freelancers.end() || !owner->second.businessId)
         return std::nullopt;
-    auto now = nowText();
     std::vector<std::int64_t> ids;
     ids.reserve(records.size());
-    for (auto& record : records) {
-        if (!record->contains("sent"))
-            record->set("sent", now);
-        if (!record->contains("folders"))
-            record->set("folders",
-                Array::make({ Dictionary::make({ { "name", "todo" }, { "date", record->get("sent") } }) }));
-        auto id = nextId();
-        record->set("id", id);
-        record->set("is_deleted", false);
-        auto stored = m_invoices.emplace(id, Invoice { *owner->second.businessId, std::move(record) });
-        persist(id, stored.first->second);
-        ids.push_back(id);
-    }
+    for (auto& record : records)
+        ids.push_back(storeInvoice(*owner->second.businessId, std::move(record)));
     return ids;
 }
 

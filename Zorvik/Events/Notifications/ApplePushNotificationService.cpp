@@ -47,11 +47,7 @@ void ApplePushNotificationService::setupLocalNotificationConfigWithInvoiceID(
     const platform::foundation::Value& invoiceID, const std::string& alertMessage,
     platform::foundation::Date fireDate)
 {
-    if (invoiceID.isNull())
-        return;
-    NotificationScheduler::shared().scheduleLocalNotification(
-        { fireDate, platform::foundation::DeviceEnvironment::timeZoneIdentifier(), alertMessage,
-            platform::foundation::Dictionary::make({ { kInvoiceIDKey, invoiceID } }) });
+    setLocalNotifications({ Reminder { invoiceID, alertMessage, fireDate } });
 }
 
 void ApplePushNotificationService::removeLocalNotificationForInvoice(const api::Invoice& invoice)

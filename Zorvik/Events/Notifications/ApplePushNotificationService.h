@@ -35,8 +35,8 @@ public:
         std::string message;
         platform::foundation::Date fireDate;
     };
-    /// Schedules `reminders` in order, each as setupLocalNotificationConfigWithInvoiceID() does, in one
-    /// visit to the device's store.
+    /// Schedules `reminders` in order, in one visit to the device's store: each a local notification in the
+    /// device's time zone whose user information names its invoice. Skips a reminder with a null identifier.
     void setLocalNotifications(const std::vector<Reminder>& reminders);
     /// Cancels every scheduled reminder of `invoice`.
     void removeLocalNotificationForInvoice(const api::Invoice& invoice);
