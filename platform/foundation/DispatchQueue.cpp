@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 
@@ -80,8 +81,13 @@ DispatchQueue::~DispatchQueue()
         m_state->stopping = true;
     }
     m_state->wake.notify_all();
+    // From a task that sync() runs inline on another thread, the queue's threads cannot start what is left
+    // until that task has returned: they are all let go, and finish the work after it.
+    bool inlineTurn = isCurrent()
+        && std::none_of(m_threads.begin(), m_threads.end(),
+            [](const std::thread& thread) { return thread.get_id() == std::this_thread::get_id(); });
     for (auto& thread : m_threads) {
-        if (thread.get_id() == std::this_thread::get_id())
+        if (inlineTurn || thread.get_id() == std::this_thread::get_id())
             thread.detach();
         else
             thread.join();
@@ -111,7 +117,9 @@ void DispatchQueue::sync(const std::function<void()>& task)
         return;
     }
     // An idle serial queue lends its turn to the caller: the task runs here, with no thread hop, while the
-    // queue's own thread waits for it like for any task of the queue.
+    // queue's own thread waits for it like for any task of the queue. The thread carries the queue's label
+    // for the turn, so that a crash inside names the queue. `this` is not touched once the task has begun:
+    // the task may destroy the queue.
     std::unique_lock held(m_state->mutex);
     if (m_state->serial && m_state->tasks.empty() && m_state->running == 0) {
         ++m_state->running;
@@ -119,9 +127,14 @@ void DispatchQueue::sync(const std::function<void()>& task)
         struct Turn {
             std::shared_ptr<State> state;
             const void* outer { t_currentQueue };
+            const char* outerLabel { QueueLabels::enter(state->label.c_str()) };
             ~Turn()
             {
                 t_currentQueue = outer;
+                if (outerLabel != nullptr)
+                    QueueLabels::enter(outerLabel);
+                else
+                    QueueLabels::leave();
                 std::lock_guard lock(state->mutex);
                 --state->running;
                 if (state->tasks.empty())
@@ -135,17 +148,25 @@ void DispatchQueue::sync(const std::function<void()>& task)
         return;
     }
     held.unlock();
+    // On the queue's thread: whatever the task throws comes back to the caller, as when it runs inline.
     std::mutex mutex;
     std::condition_variable finished;
     bool done = false;
+    std::exception_ptr thrown;
     async([&] {
-        task();
+        try {
+            task();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
         std::lock_guard lock(mutex);
         done = true;
         finished.notify_all();
     });
     std::unique_lock lock(mutex);
     finished.wait(lock, [&] { return done; });
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 void DispatchQueue::waitUntilIdle()

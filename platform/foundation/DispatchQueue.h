@@ -16,7 +16,9 @@ namespace platform::foundation {
 ///
 /// Destroying the queue lets every task already posted finish (including
 /// tasks those tasks post), then joins its threads. A queue may be destroyed
-/// from one of its own tasks: that thread is then let go rather than joined.
+/// from one of its own tasks: that thread is then let go rather than joined;
+/// from a task that sync() runs on the caller's thread, all its threads are
+/// let go, and finish the posted work once that task has returned.
 class DispatchQueue {
 public:
     enum class Kind { Serial, Concurrent };
@@ -43,7 +45,9 @@ public:
     /// the queue's own tasks it runs `task` at once (waiting would never end).
     /// On an idle serial queue `task` runs on the calling thread, in the
     /// queue's turn: no task of the queue starts until it has finished, and
-    /// isCurrent() is true inside it.
+    /// isCurrent() is true inside it; the thread carries the queue's label
+    /// meanwhile (a crash report names the queue). Whichever thread runs it,
+    /// an exception that escapes `task` reaches the caller of sync().
     void sync(const std::function<void()>& task);
 
     /// Waits until every task posted so far has finished and no task is running.

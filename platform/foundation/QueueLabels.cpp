@@ -23,16 +23,21 @@ pid_t currentThread()
 
 }
 
-void QueueLabels::enter(const char* label)
+const char* QueueLabels::enter(const char* label)
 {
     pid_t self = currentThread();
+    for (auto& entry : g_entries) {
+        if (entry.tid.load() == self)
+            return entry.label.exchange(label);
+    }
     for (auto& entry : g_entries) {
         pid_t free = 0;
         if (entry.tid.compare_exchange_strong(free, self)) {
             entry.label.store(label);
-            return;
+            return nullptr;
         }
     }
+    return nullptr;
 }
 
 void QueueLabels::leave()

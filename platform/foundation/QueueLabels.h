@@ -8,9 +8,11 @@ namespace platform::foundation {
 /// label texts, filled as workers start and emptied as they end.
 class QueueLabels {
 public:
-    /// Notes that the calling thread works for the queue named `label` until leave(). The text must stay
-    /// until then. A thread beyond the table's room goes unnoted.
-    static void enter(const char* label);
+    /// Notes that the calling thread works for the queue named `label` until leave() or the next enter(). The
+    /// text must stay until then. Answers the label the thread was noted with before (a queue's thread that
+    /// runs another queue's task inline puts it back afterwards), or none. A thread beyond the table's room
+    /// goes unnoted.
+    static const char* enter(const char* label);
     /// Forgets the calling thread.
     static void leave();
     /// The label of the queue thread `tid` works for, or none. No lock, no heap: safe in a signal handler.
