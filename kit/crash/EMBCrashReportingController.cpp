@@ -6,9 +6,7 @@
 #include "kit/crash/EMBKitLog.h"
 #include "kit/crash/EMBLaunchMarker.h"
 #include "kit/crash/EMBUserLogging.h"
-#include "kit/crash/capture/EMBMachException.h"
 #include "kit/crash/capture/EMBProfiling.h"
-#include "kit/crash/capture/EMBSignal.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DispatchQueue.h"
@@ -54,8 +52,9 @@ std::optional<std::string> mainBundleIdentifier()
 
 const EMBKitLog& EMBCrashReportingController::crashLog()
 {
-    static const EMBKitLog log("[Ember:Crash]");
-    return log;
+    // Never destroyed: a submission's outcome may still be logged on the work queue while the process exits.
+    static const auto* log = new EMBKitLog("[Ember:Crash]");
+    return *log;
 }
 
 std::shared_ptr<EMBCrashReportingController> EMBCrashReportingController::initWithFileManager(
@@ -74,6 +73,12 @@ EMBCrashReportingController::EMBCrashReportingController(
     , m_delegate(std::move(delegate))
     , m_operationQueue(std::make_shared<platform::foundation::OperationQueue>(kWorkQueueName, 1))
 {
+}
+
+EMBCrashReportingController::~EMBCrashReportingController()
+{
+    if (m_networkClient)
+        m_networkClient->finishTasksAndInvalidate();
 }
 
 bool EMBCrashReportingController::startWithProfilingMark(
@@ -149,7 +154,6 @@ void EMBCrashReportingController::startCrashReporter(
         parameters.reportIdentifier = m_currentReport->identifier().c_str();
         parameters.reportDirectory = m_currentReport->path().c_str();
     }
-    parameters.machExceptionExclusionMask = machExceptionExclusionMask();
     parameters.errorReportingEnabled = settings.errorReportingEnabled();
     parameters.customExceptionsEnabled = settings.customExceptionsEnabled();
     parameters.maximumCustomExceptions = settings.maxCustomExceptions();
@@ -162,17 +166,6 @@ void EMBCrashReportingController::startCrashReporter(
 
     observeApplicationState();
     setupCompleted(mark);
-}
-
-std::uint32_t EMBCrashReportingController::machExceptionExclusionMask()
-{
-    auto delegate = m_delegate.lock();
-    std::uint32_t mask = 0;
-    EMBSignalEnumerateHandledSignals([&](std::size_t, int signal) {
-        if (delegate && delegate->reportingControllerEnsureDeliveryOfUnixSignal(*this, signal))
-            mask |= EMBMachExceptionMaskForSignal(signal);
-    });
-    return mask;
 }
 
 void EMBCrashReportingController::observeApplicationState()

@@ -173,6 +173,8 @@ public:
     /// Made by initWithFileManager() (public for std::make_shared).
     EMBCrashReportingController(std::shared_ptr<EMBFileManager> fileManager,
         std::weak_ptr<EMBCrashReportingControllerDelegate> delegate);
+    /// Invalidates the upload client's session while the client can still hear of it.
+    ~EMBCrashReportingController() override;
 
 private:
     /// The "[Ember:Crash]" log.
@@ -181,7 +183,6 @@ private:
     // Start, step by step.
     bool setUpCurrentReport();
     void startCrashReporter(std::uint64_t mark, const std::optional<std::string>& betaToken);
-    std::uint32_t machExceptionExclusionMask();
     void observeApplicationState();
     void setupCompleted(std::uint64_t mark);
 

@@ -120,6 +120,8 @@ void EMBUserLoggingCompactKVEntries(const EMBKeyValueStorage* storage)
     if (set.size() > storage->maxCountOfKeys) {
         EMBSDKFileLog("%s: Truncating KV set, which is above max %d\n", __func__,
             static_cast<int>(storage->maxCountOfKeys));
+        if (set.size() - storage->maxCountOfKeys >= set.size())
+            EMBSDKFileLog("%s: Error: Computed a bad count of keys to remove\n", __func__);
         set.keepNewest(storage->maxCountOfKeys);
     }
     auto temporary = EMBFileManager::temporaryPathFor(storage->compactedPath);

@@ -89,6 +89,17 @@ EMBNetworkClient::~EMBNetworkClient()
         m_session->finishTasksAndInvalidate();
 }
 
+void EMBNetworkClient::finishTasksAndInvalidate()
+{
+    std::shared_ptr<EMBURLSession> session;
+    {
+        std::lock_guard lock(m_mutex);
+        session = m_session;
+    }
+    if (session)
+        session->finishTasksAndInvalidate();
+}
+
 bool EMBNetworkClient::supportsBackgroundRequests() const
 {
     return EMBURLSession::NSURLSessionShouldBeUsed() && m_canUseBackgroundSession;

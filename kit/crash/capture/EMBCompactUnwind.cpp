@@ -114,6 +114,7 @@ bool lookupRegular(const EMBCompactUnwindContext* context, std::uint64_t page, s
     EMBCompactUnwindResult* result)
 {
     EMBSDKFileLog("%s: Found a second level regular header\n", __func__);
+    EMBSDKFileLog("%s: Encountered a regular second-level page\n", __func__);
     std::uint16_t fields[2] {}; // entries offset, entry count
     if (!readValue(context, page + 4, &fields))
         return false;
@@ -141,8 +142,9 @@ bool lookupRegular(const EMBCompactUnwindContext* context, std::uint64_t page, s
     return true;
 }
 
-// The permutation of `count` registers out of six, as a list of indexes into the registers not yet taken.
-void decodePermutation(std::uint32_t permutation, std::uint32_t count, std::uint32_t* indexes)
+// The permutation of `count` registers out of six, as a list of indexes into the registers not yet taken;
+// false for a number beyond the permutations there are.
+bool decodePermutation(std::uint32_t permutation, std::uint32_t count, std::uint32_t* indexes)
 {
     // Each position's index runs over as many choices as registers remain: the factorial number system.
     static constexpr std::uint32_t kRadix[7][6] { {}, { 6 }, { 6, 5 }, { 6, 5, 4 }, { 6, 5, 4, 3 },
@@ -151,6 +153,7 @@ void decodePermutation(std::uint32_t permutation, std::uint32_t count, std::uint
         indexes[i] = permutation % kRadix[count][i];
         permutation /= kRadix[count][i];
     }
+    return permutation == 0;
 }
 
 bool framelessStep(
@@ -168,11 +171,8 @@ bool framelessStep(
     }
     std::uint32_t registers[6] {};
     std::uint32_t count = 0;
-    if (!EMBCompactUnwindDecodeRegisters(encoding, registers, &count)) {
-        EMBSDKFileLog(
-            "%s: Error: unhandled number of register permutations for encoding %x\n", __func__, encoding);
+    if (!EMBCompactUnwindDecodeRegisters(encoding, registers, &count))
         return false;
-    }
     std::uint64_t sp = frame->context.registers[kEMBDwarfRegisterRSP];
     if (stackSize < 8 * (std::uint64_t(count) + 1)) {
         EMBSDKFileLog("%s: Error: unable to compute stack size for encoding %x\n", __func__, encoding);
@@ -188,12 +188,18 @@ bool framelessStep(
         }
         if (!context->reader->readWord(saved, &caller.context.registers[kDwarfRegister[registers[i]]])) {
             EMBSDKFileLog("%s: Error: unable to read memory to set register\n", __func__);
+            EMBSDKFileLog("%s: Error: unable to restore registers\n", __func__);
             return false;
         }
     }
     std::uint64_t pc = 0;
     EMBSDKFileLog("%s: SP is %p and we are reading %p\n", __func__, EMBPointer(sp), EMBPointer(saved));
-    if (!context->reader->readWord(saved, &pc) || pc < kEMBFirstValidAddress) {
+    if (!context->reader->readWord(saved, &pc)) {
+        EMBSDKFileLog("%s: Error: computed PC is invalid\n", __func__);
+        return false;
+    }
+    EMBSDKFileLog("%s: Read PC to be %p\n", __func__, EMBPointer(pc));
+    if (pc < kEMBFirstValidAddress) {
         EMBSDKFileLog("%s: Error: computed PC is invalid\n", __func__);
         return false;
     }
@@ -299,10 +305,16 @@ bool EMBCompactUnwindLookup(
 bool EMBCompactUnwindDecodeRegisters(std::uint32_t encoding, std::uint32_t* registers, std::uint32_t* count)
 {
     *count = (encoding >> 10) & 7;
-    if (*count > 6)
+    if (*count > 6) {
+        EMBSDKFileLog(
+            "%s: Error: unhandled number of register permutations for encoding %x\n", __func__, encoding);
         return false;
+    }
     std::uint32_t indexes[6] {};
-    decodePermutation(encoding & 0x3ff, *count, indexes);
+    if (!decodePermutation(encoding & 0x3ff, *count, indexes)) {
+        EMBSDKFileLog("%s: Error: unable to decompress registers %x\n", __func__, encoding);
+        return false;
+    }
     bool taken[7] {};
     for (std::uint32_t i = 0; i < *count; ++i) {
         std::uint32_t free = 0;
@@ -315,8 +327,10 @@ bool EMBCompactUnwindDecodeRegisters(std::uint32_t encoding, std::uint32_t* regi
                 break;
             }
         }
-        if (registers[i] == 0)
+        if (registers[i] == 0) {
+            EMBSDKFileLog("%s: Error: unable to remap registers %x\n", __func__, encoding);
             return false;
+        }
     }
     return true;
 }

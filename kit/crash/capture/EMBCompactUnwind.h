@@ -61,7 +61,8 @@ bool EMBCompactUnwindLookup(
     EMBCompactUnwindContext* context, std::uint64_t pc, EMBCompactUnwindResult* result);
 
 /// The saved registers of a frameless entry, in the order they are stored from the lowest address:
-/// compact numbers 1 rbx, 2 r12, 3 r13, 4 r14, 5 r15, 6 rbp. False for a count above 6.
+/// compact numbers 1 rbx, 2 r12, 3 r13, 4 r14, 5 r15, 6 rbp. False (in the SDK log) for a count above 6 or a
+/// permutation number beyond those of the count.
 bool EMBCompactUnwindDecodeRegisters(std::uint32_t encoding, std::uint32_t* registers, std::uint32_t* count);
 
 /// Unwinds `frame` (whose PC lies in `result`'s function) by its entry: the frame-pointer step, the

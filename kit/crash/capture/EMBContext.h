@@ -36,8 +36,6 @@ struct EMBContextInitParameters {
     const char* reportIdentifier { nullptr };
     const char* installIdentifier { nullptr };
     const char* betaToken { nullptr };
-    /// Mach exception kinds not to catch; this platform has no Mach exceptions.
-    std::uint32_t machExceptionExclusionMask { 0 };
     bool errorReportingEnabled { false };
     bool customExceptionsEnabled { false };
     /// Records a custom-exception (and error) file holds before the other one is used.

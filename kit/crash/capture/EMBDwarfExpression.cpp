@@ -2,6 +2,7 @@
 
 #include "kit/crash/capture/EMBMemoryReader.h"
 #include "kit/crash/capture/EMBSDKLog.h"
+#include "kit/crash/capture/EMBSafeRead.h"
 
 namespace kit {
 namespace {
@@ -152,7 +153,7 @@ bool readRegister(const EMBDwarfExpressionMachine* machine, std::uint64_t reg, s
 bool dereference(EMBDwarfExpressionMachine* machine, std::uint64_t size)
 {
     if (size != 1 && size != 2 && size != 4 && size != 8) {
-        EMBSDKFileLog("%s: Error: unrecognized DW_OP_deref_size argument %lx\n", __func__, size);
+        EMBSDKFileLog("%s: Error: unrecognized DW_OP_deref_size argument %x\n", __func__, unsigned(size));
         return false;
     }
     std::uint64_t address = EMBDwarfExpressionStackPop(&machine->stack);
@@ -368,6 +369,8 @@ bool EMBDwarfExpressionMachineGetResult(EMBDwarfExpressionMachine* machine, std:
 bool EMBDwarfEvalulateExpression(std::uint64_t expression, const EMBThreadContext* context,
     const EMBMemoryReader* reader, std::uint64_t initialValue, std::uint64_t* result, bool pushInitialValue)
 {
+    EMBSDKFileLog(
+        "%s: starting at %p with initial value %lx\n", __func__, EMBPointer(expression), initialValue);
     EMBDwarfExpressionMachine machine;
     if (!EMBDwarfExpressionMachineInit(&machine, expression, context, reader)) {
         EMBSDKFileLog("%s: Error: unable to init DWARF expression machine\n", __func__);
@@ -387,6 +390,7 @@ bool EMBDwarfEvalulateExpression(std::uint64_t expression, const EMBThreadContex
         EMBSDKFileLog("%s: Error: failed to get DWARF expression result\n", __func__);
         return false;
     }
+    EMBSDKFileLog("%s: successfully computed expression result\n", __func__);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "kit/crash/capture/EMBDwarfState.h"
 
 #include "kit/crash/capture/EMBSDKLog.h"
+#include "kit/crash/capture/EMBSafeRead.h"
 
 #include <cstring>
 #include <type_traits>
@@ -34,6 +35,7 @@ enum : std::uint8_t {
     DW_CFA_val_offset = 0x14,
     DW_CFA_val_offset_sf = 0x15,
     DW_CFA_val_expression = 0x16,
+    DW_CFA_GNU_window_save = 0x2d,
     DW_CFA_GNU_args_size = 0x2e,
     DW_CFA_GNU_negative_offset_extended = 0x2f,
     DW_CFA_advance_loc = 0x40,
@@ -56,6 +58,8 @@ public:
 
     bool run(std::uint64_t pcOffset)
     {
+        EMBSDKFileLog("%s: Running instructions from %p to %p\n", __func__, EMBPointer(m_cursor.position),
+            EMBPointer(m_cursor.end));
         while (m_cursor.position < m_cursor.end) {
             std::uint8_t opcode = EMBParseUint8AndAdvance(&m_cursor);
             std::uint64_t location = m_location;
@@ -178,6 +182,9 @@ private:
         case DW_CFA_GNU_args_size:
             uleb();
             return m_cursor.valid;
+        case DW_CFA_GNU_window_save:
+            EMBSDKFileLog("%s: Error: Unimplemented DWARF instruction 0x%x\n", __func__, opcode);
+            return false;
         default:
             EMBSDKFileLog("%s: Error: Unrecognized DWARF instruction 0x%x\n", __func__, opcode);
             return false;

@@ -267,7 +267,8 @@ bool EMBDwarfCompareRegisters(const EMBThreadContext* a, const EMBThreadContext*
 bool EMBDwarfUnwindGetRegisterValue(const EMBThreadContext* context, std::uint64_t reg, std::uint64_t* value)
 {
     if (reg >= kEMBDwarfRegisterCount) {
-        EMBSDKFileLog("%s: Error: Unrecognized get register number %lu\n", __func__, reg);
+        EMBSDKFileLog(
+            "%s: Error: Unrecognized get register number %llu\n", __func__, (unsigned long long)reg);
         *value = 0;
         return false;
     }
@@ -278,7 +279,8 @@ bool EMBDwarfUnwindGetRegisterValue(const EMBThreadContext* context, std::uint64
 bool EMBDwarfUnwindSetRegisterValue(EMBThreadContext* context, std::uint64_t reg, std::uint64_t value)
 {
     if (reg >= kEMBDwarfRegisterCount) {
-        EMBSDKFileLog("%s: Error: Unrecognized set register number %lu\n", __func__, reg);
+        EMBSDKFileLog(
+            "%s: Error: Unrecognized set register number %llu\n", __func__, (unsigned long long)reg);
         return false;
     }
     context->registers[reg] = value;

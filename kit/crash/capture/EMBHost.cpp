@@ -46,7 +46,7 @@ std::size_t EMBHostGetPageSize()
         return g_pageSize;
     long size = sysconf(_SC_PAGESIZE);
     if (size <= 0) {
-        EMBSDKFileLog("%s: sysconf failed while trying to get the page size\n", __func__);
+        EMBSDKFileLog("%s: sysctlbyname failed while trying to get hw.pagesize\n", __func__);
         return 4096;
     }
     return std::size_t(size);

@@ -73,7 +73,9 @@ bool recordThread(EMBFile* file, const EMBThreadState* state, bool crashed)
     }
     ok = ok && EMBFileWriteHashKey(file, "stacktrace") && EMBFileWriteArrayStart(file);
     EMBUnwindCursor cursor;
-    if (ok && state != nullptr && EMBUnwindCursorInit(&cursor, state)) {
+    if (ok && state != nullptr && !EMBUnwindCursorInit(&cursor, state)) {
+        EMBSDKFileLog("%s: unable to init unwind context\n", __func__);
+    } else if (ok && state != nullptr) {
         while (ok && EMBUnwindNextFrame(&cursor))
             ok = EMBFileWriteArrayEntryUint64(file, EMBUnwindCursorPC(&cursor));
     }

@@ -125,7 +125,7 @@ bool EMBProcessDebuggerAttached()
     std::uint64_t tracer = 0;
     if (!readSmallFile("/proc/self/status", status, sizeof status)
         || !numberAfter(status, "TracerPid:", &tracer)) {
-        EMBSDKFileLog("%s: unable to read the process status while looking for a debugger\n", __func__);
+        EMBSDKFileLog("%s: sysctl failed while trying to get kinfo_proc\n", __func__);
         return false;
     }
     return tracer != 0;

@@ -1,6 +1,7 @@
 #include "kit/crash/EMBKeyValueStorage.h"
 
 #include "kit/crash/EMBLoggingQueue.h"
+#include "kit/crash/capture/EMBSDKLog.h"
 #include "kit/crash/tests/StoppingFileCalls.h"
 #include "kit/crash/tests/UserLoggingFixture.h"
 #include "platform/foundation/Dictionary.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -94,6 +96,22 @@ TEST_F(EMBKeyValueStorageTest, CompactionAboveTheMaximumKeepsTheNewestKeys)
     EXPECT_EQ(keys.size(), 16u);
     for (int i = 4; i < 20; ++i)
         EXPECT_TRUE(keys.contains("key" + std::to_string(i))) << i;
+}
+
+TEST_F(EMBKeyValueStorageTest, AMaximumOfNoKeysKeepsNoneAndLogsTheCountAsBad)
+{
+    start({ .maxCustomKeys = 0 });
+    EMBSDKLogSetPath(path("sdk.log").c_str());
+    for (int i = 0; i < 64; ++i)
+        EMBUserLoggingRecordUserKeyValue("key" + std::to_string(i % 3), Value(i));
+    drain();
+    EMBSDKLogSetPath(nullptr);
+    EXPECT_TRUE(fileLines(m_storages.userKVStorage.compactedPath).empty());
+    EXPECT_TRUE(userKeys().empty());
+    auto log = fileLines(path("sdk.log"));
+    EXPECT_NE(std::find(log.begin(), log.end(),
+                  "EMBUserLoggingCompactKVEntries: Error: Computed a bad count of keys to remove"),
+        log.end());
 }
 
 TEST_F(EMBKeyValueStorageTest, WritesOffTheLoggingQueueAreRefused)

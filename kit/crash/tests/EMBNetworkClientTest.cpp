@@ -2,6 +2,7 @@
 
 #include "kit/core/CRNNetworkResponseHandler.h"
 #include "kit/core/CRNRetryBackoff.h"
+#include "kit/core/Cairn.h"
 #include "kit/crash/EMBFileManager.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Log.h"
@@ -135,6 +136,21 @@ protected:
     mutable std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };
+
+TEST_F(EMBNetworkClientTest, ASessionInvalidatedWhileTheClientLivesTellsItInDebugMode)
+{
+    Cairn::sharedSDK().setDebug(true);
+    struct LeaveDebugMode {
+        ~LeaveDebugMode() { Cairn::sharedSDK().setDebug(false); }
+    } leave;
+    auto client = makeClient();
+    client->startUploadRequest(request(), writePackage(), false);
+    ASSERT_TRUE(waitForFinishes(1));
+
+    client->finishTasksAndInvalidate();
+    client.reset();
+    EXPECT_TRUE(waitForLog("[Ember:Crash:Client] session became invalid: (null)"));
+}
 
 TEST_F(EMBNetworkClientTest, UploadsAPackageAndTellsTheOutcomeOnce)
 {

@@ -1,12 +1,15 @@
 #include "kit/crash/capture/EMBCompactUnwind.h"
 #include "kit/core/EMBMachO.h"
 #include "kit/crash/capture/EMBMemoryReader.h"
+#include "kit/crash/capture/EMBSDKLog.h"
 #include "testing/ChildProcess.h"
+#include "testing/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 
@@ -82,7 +85,8 @@ protected:
         ASSERT_TRUE(unwindInfo && ehFrame);
         m_unwindInfo = unwindInfo->offset;
         m_ehFrame = { ehFrame->offset, ehFrame->offset + ehFrame->size };
-        m_listing = ::testing::ChildProcess::outputOf({ LLVM_OBJDUMP, "--macho", "--unwind-info", CRASH_CAPTURE_COMPACT_FIXTURE });
+        m_listing = ::testing::ChildProcess::outputOf(
+            { LLVM_OBJDUMP, "--macho", "--unwind-info", CRASH_CAPTURE_COMPACT_FIXTURE });
         m_functions = listedFunctions(m_listing);
         ASSERT_GE(m_functions.size(), 5u) << m_listing;
         ASSERT_TRUE(init());
@@ -160,8 +164,8 @@ TEST_F(EMBCompactUnwindTest, FindsEachFunctionsEntryAsTheToolListsIt)
 
 TEST_F(EMBCompactUnwindTest, DecodesTheSavedRegistersInTheOrderThePrologueLeavesThem)
 {
-    std::string disassembly
-        = ::testing::ChildProcess::outputOf({ LLVM_OBJDUMP, "--macho", "-d", "--no-show-raw-insn", CRASH_CAPTURE_COMPACT_FIXTURE });
+    std::string disassembly = ::testing::ChildProcess::outputOf(
+        { LLVM_OBJDUMP, "--macho", "-d", "--no-show-raw-insn", CRASH_CAPTURE_COMPACT_FIXTURE });
     int checked = 0;
     for (const char* name : { "savesRegisters", "largeStack" }) {
         auto at = disassembly.find("\n_" + std::string(name) + ":\n");
@@ -283,6 +287,48 @@ TEST_F(EMBCompactUnwindTest, RefusesWhatItCannotRead)
     std::uint32_t count = 0;
     EXPECT_FALSE(
         EMBCompactUnwindDecodeRegisters(kEMBCompactUnwindModeStackImmediate | (7u << 10), registers, &count));
+}
+
+TEST_F(EMBCompactUnwindTest, LogsThePagesItMeetsAndTheStageAFramelessStepFailsAt)
+{
+    ::testing::TemporaryDirectory folder;
+    const auto logPath = folder.path() / "sdk.log";
+    auto sdkLogHas = [&](const std::string& line) {
+        std::ifstream file(logPath);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str().find(line) != std::string::npos;
+    };
+    EMBSDKLogSetPath(logPath.c_str());
+
+    Listed frameless = withMode(kEMBCompactUnwindModeStackImmediate);
+    FakeStack stack(base() + frameless.start + 12, 48, 0x7000123);
+    EXPECT_TRUE(EMBCompactUnwindLookupAndCompute(&m_context, &stack.frame));
+    EXPECT_TRUE(sdkLogHas("framelessStep: Read PC to be 0x7000123\n"));
+
+    // One register saved, permutation 7 of the 6 there are.
+    std::uint32_t registers[6] {};
+    std::uint32_t count = 0;
+    EXPECT_FALSE(EMBCompactUnwindDecodeRegisters(
+        kEMBCompactUnwindModeStackImmediate | (1u << 10) | 7u, registers, &count));
+    EXPECT_TRUE(
+        sdkLogHas("EMBCompactUnwindDecodeRegisters: Error: unable to decompress registers 2000407\n"));
+
+    // rbp saved where the stack cannot be read.
+    std::uint32_t savesRbp = kEMBCompactUnwindModeStackImmediate | (4u << 16) | (1u << 10) | 5u;
+    ASSERT_TRUE(EMBCompactUnwindDecodeRegisters(savesRbp, registers, &count));
+    ASSERT_EQ(registers[0], 6u);
+    EMBDwarfFrame unreadable;
+    unreadable.context.registers[kEMBDwarfRegisterRSP] = 8;
+    EMBCompactUnwindResult result { savesRbp, base() + m_functions[0].start, base() + m_functions[0].end };
+    EXPECT_FALSE(EMBCompactUnwindComputeRegisters(&m_context, &result, &unreadable));
+    EXPECT_TRUE(sdkLogHas("framelessStep: Error: unable to restore registers\n"));
+
+    rewriteAsRegularPage();
+    EMBCompactUnwindResult found;
+    EXPECT_TRUE(EMBCompactUnwindLookup(&m_context, base() + m_functions[0].start, &found));
+    EXPECT_TRUE(sdkLogHas("lookupRegular: Encountered a regular second-level page\n"));
+    EMBSDKLogSetPath(nullptr);
 }
 
 }

@@ -1,6 +1,5 @@
 #include "kit/crash/capture/EMBSignal.h"
 
-#include "kit/crash/capture/EMBMachException.h"
 #include "kit/crash/capture/tests/CaptureChild.h"
 #include "kit/crash/capture/tests/EMBSignalScenarios.h"
 #include "testing/TemporaryDirectory.h"
@@ -235,18 +234,6 @@ TEST(EMBSignal, NamesAreTheLinuxSignalsOwn)
         EXPECT_STREQ(codeName, number == SIGABRT ? "ABORT" : nullptr);
     }
     EXPECT_EQ(SIGBUS, 7) << "numbers are Linux's";
-}
-
-TEST(EMBSignal, MachMasksStandForTheFatalSignals)
-{
-    EXPECT_EQ(EMBMachExceptionMaskForSignal(SIGSEGV), kEMBExceptionMaskBadAccess);
-    EXPECT_EQ(EMBMachExceptionMaskForSignal(SIGBUS), kEMBExceptionMaskBadAccess);
-    EXPECT_EQ(EMBMachExceptionMaskForSignal(SIGILL), kEMBExceptionMaskBadInstruction);
-    EXPECT_EQ(EMBMachExceptionMaskForSignal(SIGFPE), kEMBExceptionMaskArithmetic);
-    EXPECT_EQ(EMBMachExceptionMaskForSignal(SIGTRAP), kEMBExceptionMaskBreakpoint);
-    EXPECT_EQ(EMBMachExceptionMaskForSignal(SIGABRT), kEMBExceptionMaskCrash);
-    EXPECT_EQ(EMBMachExceptionMaskForSignal(SIGSYS), kEMBExceptionMaskCrash);
-    EXPECT_EQ(EMBMachExceptionMaskForSignal(SIGUSR1), 0u);
 }
 
 }
