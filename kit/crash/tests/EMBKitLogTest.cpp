@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace kit {
 namespace {
@@ -21,7 +22,12 @@ constexpr int kLoggingThreads { 4 };
 // operations and an upload's completion can.
 TEST(EMBKitLogChild, DISABLED_ExitsWhileThreadsLog)
 {
+    // What the sanitizers find goes to the parent with the rest.
+    dup2(STDOUT_FILENO, STDERR_FILENO);
     platform::foundation::Log::setCapture([](const std::string&) {});
+    // Registered before the logs are first used, so it runs after whatever their first use registers: the
+    // threads go on logging for a while after that, as they would on a slower machine.
+    std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
     static std::atomic<int> logging { 0 };
     for (int index = 0; index < kLoggingThreads; ++index) {
         std::thread([index] {
@@ -42,8 +48,10 @@ TEST(EMBKitLog, TheReportLogsOutliveTheExitOfAProcessStillLoggingThroughThem)
     for (int run = 0; run < 5; ++run) {
         ::testing::ChildProcess child(
             testing::crashChildCommand("EMBKitLogChild.DISABLED_ExitsWhileThreadsLog", {}));
-        EXPECT_EQ(child.wait(testing::kCaptureChildLimit), 0)
-            << "run " << run << ": " << child.readAll(std::chrono::seconds(1));
+        std::string output = child.readAll(testing::kCaptureChildLimit);
+        EXPECT_EQ(child.wait(testing::kCaptureChildLimit), 0) << "run " << run << ": " << output;
+        EXPECT_EQ(output.find("ERROR: AddressSanitizer"), std::string::npos)
+            << "run " << run << ": " << output;
     }
 }
 
