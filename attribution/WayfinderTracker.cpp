@@ -348,6 +348,9 @@ void WayfinderTracker::backgroundstatCall()
         char text[64];
         std::snprintf(text, sizeof text, "entered background %f", elapsed);
         debugLog(__func__, text);
+        auto uid = wayfinderUIDFor("the time spent in the app");
+        if (!uid)
+            return;
         auto settings = configuration();
         platform::http::UrlRequest request;
         request.url = serviceURL() + "/stats";
@@ -355,8 +358,8 @@ void WayfinderTracker::backgroundstatCall()
         debugLog(__func__, "calling URL (move to background): " + request.url);
         char timeInApp[64];
         std::snprintf(timeInApp, sizeof timeInApp, "%.0f", elapsed / 1000);
-        request.body = "app_id=" + settings.appleAppID + "&devkey=" + settings.devKey + "&uid="
-            + getWayfinderUID() + "&time_in_app=" + timeInApp + "&statType=user_closed_app&launch_counter="
+        request.body = "app_id=" + settings.appleAppID + "&devkey=" + settings.devKey + "&uid=" + *uid
+            + "&time_in_app=" + timeInApp + "&statType=user_closed_app&launch_counter="
             + std::to_string(getCounter(false)) + "&platform=iOS";
         request.setValue("application/text", "Content-Type");
         debugLog(__func__, "sending stat to server " + request.url + ":\n" + request.body);

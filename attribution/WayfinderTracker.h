@@ -141,7 +141,10 @@ public:
     void handleEnteredBackground();
 
     /// The per-install identifier: the install date in milliseconds (local time), "-", a random number.
-    std::string getWayfinderUID();
+    /// Made once and kept in the standard defaults; nullopt when none is kept and a new one cannot be (their
+    /// file is there but unreadable, or cannot be written): one sent then would make every such launch a new
+    /// install, so nothing that carries it is sent.
+    std::optional<std::string> getWayfinderUID();
     /// The install date: when the app's Library folder was made.
     platform::foundation::Date installDate() const;
     /// The hardware's machine name with "," replaced by ";".
@@ -197,13 +200,16 @@ private:
 
     Configuration configuration() const;
     void debugLog(const char* function, const std::string& text) const;
+    /// getWayfinderUID(), logging that `what` is not sent when there is none.
+    std::optional<std::string> wayfinderUIDFor(const std::string& what);
     void sendLaunchToServer();
     void backgroundstatCall();
     // The request's fields as one text, in the service's order; advances the counters and takes the deep
     // link.
-    std::string postData(const Configuration& settings, const std::optional<std::string>& eventName,
-        const std::optional<std::string>& value, const platform::foundation::DictionaryRef& purchase,
-        bool newAPI, const platform::foundation::DictionaryRef& receipt, bool hasConversionData);
+    std::string postData(const Configuration& settings, const std::string& uid,
+        const std::optional<std::string>& eventName, const std::optional<std::string>& value,
+        const platform::foundation::DictionaryRef& purchase, bool newAPI,
+        const platform::foundation::DictionaryRef& receipt, bool hasConversionData);
     std::string deviceFields(const Configuration& settings);
     std::string dateFields();
     std::string emailField(const Configuration& settings) const;

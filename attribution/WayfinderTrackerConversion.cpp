@@ -96,9 +96,18 @@ void WayfinderTracker::handleConversionDataWithDelegate(
 void WayfinderTracker::fetchConversionData(
     const std::shared_ptr<WayfinderTrackerDelegate>& delegate, const Configuration& settings)
 {
+    auto uid = wayfinderUIDFor("the conversion data request");
+    if (!uid) {
+        if (answers(delegate, Callback::ConversionDataRequestFailure))
+            platform::foundation::mainQueue().after(kDeliveryDelay, [delegate] {
+                delegate->onConversionDataRequestFailure(
+                    trackerError(0, "The install's identifier cannot be read in this launch."));
+            });
+        return;
+    }
     platform::http::UrlRequest request;
     request.url = serviceURL() + "/install_data/v3/id" + settings.appleAppID + "?devkey=" + settings.devKey
-        + "&device_id=" + getWayfinderUID();
+        + "&device_id=" + *uid;
     debugLog(__func__, "calling URL (conversion data): " + request.url);
     request.url = platform::http::percentEncodeQuery(request.url);
     bool nightVision = settings.nightVision;

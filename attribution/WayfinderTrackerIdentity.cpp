@@ -57,7 +57,7 @@ double timeZoneOffset(platform::foundation::Date date)
 
 }
 
-std::string WayfinderTracker::getWayfinderUID()
+std::optional<std::string> WayfinderTracker::getWayfinderUID()
 {
     std::lock_guard lock(m_identityMutex);
     auto defaults = Defaults::standard();
@@ -70,7 +70,20 @@ std::string WayfinderTracker::getWayfinderUID()
     std::random_device source;
     std::uniform_int_distribution<int> draw(1, 9999999);
     auto identifier = std::string(milliseconds) + "-" + std::to_string(draw(source));
-    defaults->setValue(kUserIdKey, identifier);
+    if (!defaults->setValue(kUserIdKey, identifier)) {
+        defaults->remove(kUserIdKey);
+        return std::nullopt;
+    }
+    return identifier;
+}
+
+std::optional<std::string> WayfinderTracker::wayfinderUIDFor(const std::string& what)
+{
+    auto identifier = getWayfinderUID();
+    if (!identifier)
+        platform::foundation::Log().write(
+            "Wayfinder: the install's identifier cannot be read or kept in this launch: " + what
+            + " is not sent");
     return identifier;
 }
 

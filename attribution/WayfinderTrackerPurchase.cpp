@@ -44,9 +44,17 @@ void WayfinderTracker::validateAndTrackInAppPurchase(const std::string& productI
         platform::foundation::Log().write("Wayfinder Error: validateInAppPurchase Parameters cannot be nil");
         return;
     }
+    auto uid = wayfinderUIDFor("the receipt validation");
+    if (!uid) {
+        if (failure)
+            failure(Error::withDescription(
+                        kErrorDomain, 0, "The install's identifier cannot be read in this launch."),
+                Value());
+        return;
+    }
     auto settings = configuration();
     auto parameters = WayfinderUtils::getStoreReceipt();
-    parameters->set("wayfinderId", getWayfinderUID());
+    parameters->set("wayfinderId", *uid);
     parameters->set("appDevKey", settings.devKey);
     parameters->set("appId", settings.appleAppID);
     parameters->set("sandbox", settings.useReceiptValidationSandbox ? "true" : "false");

@@ -114,6 +114,11 @@ void WayfinderTracker::callServerWithEventName(const std::optional<std::string>&
         validateAppID();
         std::unique_lock identity(m_identityMutex);
         bool isLaunch = eventName == kLaunchedEvent;
+        // Checked before any counter moves: a launch that cannot keep them sends nothing and counts nothing.
+        auto uid = wayfinderUIDFor(
+            isLaunch || !eventName ? std::string("the launch") : "the event \"" + *eventName + "\"");
+        if (!uid)
+            return;
         auto defaults = Defaults::standard();
         auto installed = defaults->string(kInstallTimestampKey);
         debugLog(__func__,
@@ -129,7 +134,8 @@ void WayfinderTracker::callServerWithEventName(const std::optional<std::string>&
                 kInstallTimestampKey, printed("%f", platform::foundation::now().secondsSince1970));
         bool hadConversionData = keptConversionData() != nullptr;
 
-        auto fields = postData(settings, eventName, value, purchase, newAPI, receipt, hadConversionData);
+        auto fields
+            = postData(settings, *uid, eventName, value, purchase, newAPI, receipt, hadConversionData);
         identity.unlock();
         debugLog(__func__, "data=" + fields);
         std::int32_t logId = -1;
@@ -153,13 +159,13 @@ void WayfinderTracker::callServerWithEventName(const std::optional<std::string>&
     }
 }
 
-std::string WayfinderTracker::postData(const Configuration& settings,
+std::string WayfinderTracker::postData(const Configuration& settings, const std::string& uid,
     const std::optional<std::string>& eventName, const std::optional<std::string>& value,
     const DictionaryRef& purchase, bool newAPI, const DictionaryRef& receipt, bool hasConversionData)
 {
     bool isLaunch = eventName == kLaunchedEvent;
     auto defaults = Defaults::standard();
-    std::string fields = "uid=" + getWayfinderUID() + ",";
+    std::string fields = "uid=" + uid + ",";
     if (receipt && receipt->get("status").stringValue() != "-1") {
         if (auto text = WayfinderUtils::getJsonStringFromDictionary(Value(receipt)))
             fields += "installReceiptData=" + *text + ",";

@@ -62,7 +62,7 @@ TEST_F(WayfinderTrackerTest, AFreshInstallsFirstLaunchDescribesTheInstallAndDevi
     EXPECT_EQ(first.appId, kAppID);
     EXPECT_EQ(first.buildNumber, "3.0");
     EXPECT_FALSE(first.cached);
-    EXPECT_TRUE(first.text.starts_with("uid=" + tracker.getWayfinderUID() + ",")) << first.text;
+    EXPECT_TRUE(first.text.starts_with("uid=" + tracker.getWayfinderUID().value_or("?") + ",")) << first.text;
     EXPECT_EQ(first.field("event"), "Launched");
     EXPECT_EQ(first.field("eventvalue"), "");
     EXPECT_EQ(first.field("counter"), "1");
@@ -84,7 +84,8 @@ TEST_F(WayfinderTrackerTest, AFreshInstallsFirstLaunchDescribesTheInstallAndDevi
     EXPECT_FALSE(first.field("wf_events_api"));
 
     auto uid = tracker.getWayfinderUID();
-    EXPECT_NE(uid.find('-'), std::string::npos);
+    ASSERT_TRUE(uid);
+    EXPECT_NE(uid->find('-'), std::string::npos);
     EXPECT_EQ(tracker.getWayfinderUID(), uid) << "kept once made";
 }
 

@@ -250,6 +250,9 @@ private:
     std::optional<platform::foundation::Error> pruneLogFiles();
     /// Whether `directory` is the open fragment's.
     bool isCurrentSessionFragmentDirectory(const Path& directory) const;
+    /// On the maintenance queue: the open fragment and those the running upload pass has still to handle,
+    /// the one under way among them. Another chain's pruning and clean-up leave them alone.
+    std::vector<Path> sessionFragmentDirectoriesInUse() const;
 
     void cancelTimer();
     /// Schedules a timer fire `delay` seconds from now, and from each fire the next `interval` later, while

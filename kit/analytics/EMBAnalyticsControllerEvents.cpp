@@ -139,8 +139,10 @@ void EMBAnalyticsController::logEvent(const std::shared_ptr<const EMBEventLogEve
     if (!event)
         return;
     auto settings = this->settings();
-    if (EMBAnalyticsEventFilter::shouldDiscardEvent(
-            event.get(), m_betaToken, Cairn::sharedSDK().installID(), settings.samplingRate)) {
+    // A launch that cannot read the installation identifier has none: none is sampled by it.
+    auto installID = Cairn::sharedSDK().installID();
+    if (EMBAnalyticsEventFilter::shouldDiscardEvent(event.get(), m_betaToken,
+            installID.empty() ? std::nullopt : std::optional(installID), settings.samplingRate)) {
         EMBAnalyticsLog::progress("Application is enabled for sampling, skipping " + event->description());
         return;
     }

@@ -133,6 +133,18 @@ bool EMBAnalyticsController::isCurrentSessionFragmentDirectory(const Path& direc
     return current && current->lexically_normal() == directory.lexically_normal();
 }
 
+std::vector<EMBAnalyticsController::Path> EMBAnalyticsController::sessionFragmentDirectoriesInUse() const
+{
+    std::vector<Path> inUse;
+    if (auto current = currentSessionFragmentDirectoryURL())
+        inUse.push_back(current->lexically_normal());
+    if (m_sessionFragmentsToTransmit) {
+        for (const auto& fragment : *m_sessionFragmentsToTransmit)
+            inUse.push_back(fragment.lexically_normal());
+    }
+    return inUse;
+}
+
 void EMBAnalyticsController::packageClosedSessionFragments(Completion completion)
 {
     m_sessionMaintenanceQueue->async([self = shared_from_this(), completion] {
@@ -230,6 +242,13 @@ void EMBAnalyticsController::transmitNextSessionFragment(const std::string& url,
         return;
     }
     auto fragment = m_sessionFragmentsToTransmit->front();
+    if (!Repository::isDirectoryURL(fragment)) {
+        // This pass alone sends and removes what it listed, and other chains leave it alone meanwhile: a
+        // fragment gone at its turn left the store by another hand (a process sharing it), which owes it.
+        EMBAnalyticsLog::progress("Session fragment " + fragment.string() + " has left the store already");
+        m_sessionFragmentsToTransmit->erase(m_sessionFragmentsToTransmit->begin());
+        return transmitNextSessionFragment(url, completion);
+    }
     EMBAnalyticsLog::progress("Transmitting packaged session fragments in " + fragment.string());
     auto weak = weak_from_this();
     auto next = [weak, fragment, url, completion](const std::optional<Error>& error) {
@@ -273,14 +292,24 @@ std::optional<Error> EMBAnalyticsController::pruneLogFiles()
     auto settings = this->settings();
     if (!settings.haveSettings)
         return std::nullopt;
+    // The files of the fragments in use (the open one, and those an upload pass of another chain has still
+    // to send) are not counted, nor listed: a sent fragment leaves the store while this runs.
+    auto inUse = sessionFragmentDirectoriesInUse();
     std::optional<Error> error;
-    auto all = m_logSessionRepository.logFileURLsForAllStates(&error);
-    if (!all)
-        return error;
     std::vector<Path> files;
-    std::copy_if(all->begin(), all->end(), std::back_inserter(files), [this](const Path& file) {
-        return !isCurrentSessionFragmentDirectory(Repository::sessionFragmentDirectoryURLForLogFileURL(file));
-    });
+    for (const char* state : { Repository::kActiveStateName, Repository::kPackagedStateName }) {
+        auto fragments = sessionFragmentDirectories(state, &error);
+        if (!fragments)
+            return error;
+        for (const auto& fragment : *fragments) {
+            if (std::ranges::find(inUse, fragment.lexically_normal()) != inUse.end())
+                continue;
+            auto logs = m_logSessionRepository.logFileURLsForSessionFragmentDirectory(fragment, &error);
+            if (!logs)
+                return error;
+            files.insert(files.end(), logs->begin(), logs->end());
+        }
+    }
     auto count = files.size();
     if (count <= settings.maxPendingSendFileCount)
         return std::nullopt;
@@ -313,8 +342,8 @@ void EMBAnalyticsController::cleanUpRepository(Completion completion)
 {
     m_sessionMaintenanceQueue->async([self = shared_from_this(), completion] {
         std::optional<Error> error;
-        self->m_logSessionRepository.cleanUpEventLogRepositoryIgnorningSessionFragmentDirectoryURL(
-            self->currentSessionFragmentDirectoryURL(), &error);
+        self->m_logSessionRepository.cleanUpEventLogRepositorySparingSessionFragmentDirectoryURLs(
+            self->sessionFragmentDirectoriesInUse(), &error);
         completion(error);
     });
 }

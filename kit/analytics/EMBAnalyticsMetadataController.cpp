@@ -53,7 +53,7 @@ platform::foundation::DictionaryRef EMBAnalyticsMetadataController::metadataWith
     metadata->set("session_id", sessionIdentifier());
     metadata->set("started_at", static_cast<std::int64_t>(timeStamp / 1000));
     metadata->set("vendor_id", valueOrNull(hostVendorId()));
-    metadata->set("install_id", installationId());
+    metadata->set("install_id", valueOrNull(installationId()));
     metadata->set("beta_tester_token", valueOrNull(unwrapBetaToken(betaToken)));
     metadata->set("model", hostModel());
     metadata->set("machine", hostMachine());
@@ -156,9 +156,10 @@ std::optional<std::string> EMBAnalyticsMetadataController::instanceIdentifier()
     return Cairn::sharedSDK().instanceIdentifier();
 }
 
-std::string EMBAnalyticsMetadataController::installationId()
+std::optional<std::string> EMBAnalyticsMetadataController::installationId()
 {
-    return Cairn::sharedSDK().installID();
+    auto identifier = Cairn::sharedSDK().installID();
+    return identifier.empty() ? std::nullopt : std::optional(identifier);
 }
 
 std::string EMBAnalyticsMetadataController::sessionIdentifier()

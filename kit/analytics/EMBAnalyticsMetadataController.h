@@ -57,7 +57,8 @@ private:
     static std::optional<std::string> hostVendorId();
     static std::optional<std::string> APIKey();
     static std::optional<std::string> instanceIdentifier();
-    static std::string installationId();
+    /// The platform's installation identifier; nullopt in a launch that cannot read it.
+    static std::optional<std::string> installationId();
     static std::string sessionIdentifier();
     static std::optional<std::string> bundleIdentifier();
     static std::optional<std::string> bundleVersion();

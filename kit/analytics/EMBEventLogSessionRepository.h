@@ -137,6 +137,10 @@ public:
     /// first failure.
     bool cleanUpEventLogRepositoryIgnorningSessionFragmentDirectoryURL(
         const std::optional<Path>& spared, ErrorOut error = nullptr) const;
+    /// The same clean-up, keeping every fragment of `spared` as it is (the open one and those an upload
+    /// has still to send).
+    bool cleanUpEventLogRepositorySparingSessionFragmentDirectoryURLs(
+        const Paths& spared, ErrorOut error = nullptr) const;
 
     // Helpers
 
@@ -157,8 +161,7 @@ private:
     static Path parentOf(const Path& path);
     /// Whether the walk keeps `item` at `level` (0 the states' "v1", 1 a state, 2 a session, 3 a fragment,
     /// 4 a fragment's entry), deleting what it does not keep below it.
-    std::optional<bool> keeps(
-        const Path& item, int level, const std::optional<Path>& spared, ErrorOut error) const;
+    std::optional<bool> keeps(const Path& item, int level, const Paths& spared, ErrorOut error) const;
     /// Deletes `directory` when it exists and holds nothing.
     bool removeIfEmpty(const Path& directory, ErrorOut error) const;
 

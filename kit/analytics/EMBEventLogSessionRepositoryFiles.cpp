@@ -5,6 +5,7 @@
 #include "platform/foundation/Files.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kit {
 
@@ -29,17 +30,23 @@ Path normalized(const Path& path)
 bool EMBEventLogSessionRepository::cleanUpEventLogRepositoryIgnorningSessionFragmentDirectoryURL(
     const std::optional<Path>& spared, ErrorOut error) const
 {
+    return cleanUpEventLogRepositorySparingSessionFragmentDirectoryURLs(
+        spared ? Paths { *spared } : Paths {}, error);
+}
+
+bool EMBEventLogSessionRepository::cleanUpEventLogRepositorySparingSessionFragmentDirectoryURLs(
+    const Paths& spared, ErrorOut error) const
+{
     auto states = statesDirectoryURL(error);
     if (!states)
         return false;
-    std::optional<Path> sparedNormal;
-    if (spared)
-        sparedNormal = normalized(*spared);
+    Paths sparedNormal;
+    std::ranges::transform(spared, std::back_inserter(sparedNormal), normalized);
     return keeps(*states, kStates, sparedNormal, error).has_value();
 }
 
 std::optional<bool> EMBEventLogSessionRepository::keeps(
-    const Path& item, int level, const std::optional<Path>& spared, ErrorOut error) const
+    const Path& item, int level, const Paths& spared, ErrorOut error) const
 {
     if (level == kFragmentEntry) {
         return !isDirectoryURL(item)
@@ -62,7 +69,7 @@ std::optional<bool> EMBEventLogSessionRepository::keeps(
                     return std::nullopt;
                 keep = *answer;
             }
-        } else if (level == kSession && spared && normalized(entry) == *spared) {
+        } else if (level == kSession && std::ranges::find(spared, normalized(entry)) != spared.end()) {
             keep = true;
         } else if (level == kSession && isDoneDirectoryURL(entry)) {
             keep = false;

@@ -43,7 +43,8 @@ UrlRequest CRNDownloadAndSaveSettingsOperation::settingsRequest() const
     auto request = mutableRequestWithDefaultHTTPHeaderFieldsAndTimeoutForURL(m_settingsURL);
     request.method = "GET";
     request.headers.emplace_back("Accept", "application/json");
-    request.headers.emplace_back("X-Ember-Installation-ID", m_installIdentifier);
+    if (!m_installIdentifier.empty())
+        request.headers.emplace_back("X-Ember-Installation-ID", m_installIdentifier);
     request.headers.emplace_back("X-Ember-Device-Model", CRNHostModelInfo());
     if (auto build = CRNHostOSBuildVersion())
         request.headers.emplace_back("X-Ember-OS-Build-Version", *build);

@@ -68,9 +68,18 @@ void Cairn::initializeIfNeeded() const
     auto defaults = EMBUserDefaults::standardUserDefaults();
     auto stored
         = defaults->objectForKeyByMigratingFromNSUserDefaults(EMBUserDefaults::kInstallationIdentifierKey);
-    bool firstInstall = !stored.string();
-    std::string installID = firstInstall ? CRNGenerateUUID() : *stored.string();
-    if (firstInstall) {
+    std::string installID;
+    bool firstInstall = false;
+    if (const auto* text = stored.string()) {
+        installID = *text;
+    } else if (auto reason = defaults->unreadableReason()) {
+        // The identifier may well be in the file: a new one now would count this launch as a new install,
+        // and the old one would come back with the next launch that reads the file.
+        log("The stored installation identifier cannot be read (" + *reason
+            + "): this launch reports no new install and sends no installation identifier");
+    } else {
+        firstInstall = true;
+        installID = CRNGenerateUUID();
         defaults->setString(EMBUserDefaults::kInstallationIdentifierKey, installID);
         defaults->synchronize();
     }

@@ -23,12 +23,13 @@ class CRNSettingsOnboardingManager;
 ///
 /// Its identities are made on first use: the installation identifier comes from the kits' defaults store
 /// (taken over from the app's standard defaults when only those hold it; made and stored when neither does,
-/// which makes this the first install), the execution identifier is new, and the app's identity and settings
-/// manager are made. with() then starts the platform once per process: it reads the API key from the "Cairn"
-/// dictionary of Info.plist (raising CRNException when that is misconfigured; without a key it logs so and
-/// starts nothing), turns the kits into kit classes (CRNException for one that is no kit), adds "Signet"
-/// and, beside "Ember", "Tally" when they are registered, asks each kit in order to initialise itself, and
-/// begins the settings download. Later calls only answer the platform. Thread-safe.
+/// which makes this the first install, unless the store's file is there but unreadable: then this launch
+/// has none), the execution identifier is new, and the app's identity and settings manager are made. with()
+/// then starts the platform once per process: it reads the API key from the "Cairn" dictionary of Info.plist
+/// (raising CRNException when that is misconfigured; without a key it logs so and starts nothing), turns the
+/// kits into kit classes (CRNException for one that is no kit), adds "Signet" and, beside "Ember", "Tally"
+/// when they are registered, asks each kit in order to initialise itself, and begins the settings download.
+/// Later calls only answer the platform. Thread-safe.
 class Cairn {
 public:
     /// The prefix of the platform's log lines.
@@ -82,9 +83,10 @@ public:
     /// Each kit's bundle identifier and version in start order, then the platform's own.
     CRNKitVersions kitVersionsByKitBundleIdentifier() const;
 
-    /// The installation identifier: an upper-case UUID with dashes, kept across launches.
+    /// The installation identifier: an upper-case UUID with dashes, kept across launches. Empty in a launch
+    /// that cannot read the kits' defaults file: the identifier it may hold is unknown, and none is made.
     std::string installID() const;
-    /// Whether this launch made the installation identifier.
+    /// Whether this launch made the installation identifier (never where the defaults file is unreadable).
     bool isFirstInstall() const;
     /// This launch's identifier: 32 lower-case hex digits.
     std::string executionIdentifier() const;

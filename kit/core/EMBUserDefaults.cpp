@@ -84,7 +84,7 @@ DictionaryRef EMBUserDefaults::load()
     if (!bytes) {
         // Perhaps only for now (permissions, a failing disk): what it holds (the installation identifier
         // among it) may be whole, so it is neither moved nor written over.
-        m_fileUnreadable = true;
+        m_unreadableReason = readError.message();
         log().write("failed to read existing UserDefaults file: " + readError.message()
             + "; it is left in place and the values of this run are not saved");
         return Dictionary::make();
@@ -162,11 +162,17 @@ DictionaryRef EMBUserDefaults::dictionaryRepresentation() const
     return m_dataDictionary->deepCopy();
 }
 
+std::optional<std::string> EMBUserDefaults::unreadableReason() const
+{
+    std::lock_guard io(m_ioMutex);
+    return m_unreadableReason;
+}
+
 bool EMBUserDefaults::synchronize()
 {
     DictionaryRef values = dictionaryRepresentation();
     std::lock_guard io(m_ioMutex);
-    if (m_fileUnreadable)
+    if (m_unreadableReason)
         return false;
     if (!Files::createDirectories(m_directory)) {
         log().write("failed to create directory (" + m_directory.string() + ")");
@@ -192,8 +198,9 @@ Value EMBUserDefaults::objectForKeyByMigratingFromNSUserDefaults(std::string_vie
     if (value.isNull())
         return nullptr;
     setObject(key, value);
-    synchronize();
-    standard->remove(key);
+    // Removed there only once kept here: a store that cannot be written would lose it with the process.
+    if (synchronize())
+        standard->remove(key);
     return value;
 }
 
@@ -208,9 +215,8 @@ void EMBUserDefaults::migrateFromNSUserDefaults(const std::vector<std::string>& 
         setObject(key, value);
         copied = true;
     }
-    if (!copied)
+    if (!copied || !synchronize())
         return;
-    synchronize();
     for (const auto& key : keys)
         standard->remove(key);
 }

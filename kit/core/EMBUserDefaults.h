@@ -56,15 +56,20 @@ public:
     /// A copy of every value.
     platform::foundation::DictionaryRef dictionaryRepresentation() const;
 
+    /// The system's reason when the file was there but could not be read: what it holds is then unknown,
+    /// not absent, and this run's values are not saved. Nullopt when the file was read or was missing.
+    std::optional<std::string> unreadableReason() const;
+
     /// Writes every value to the file, creating the folder when missing, and returns once it is written:
     /// true when it was.
     bool synchronize();
 
     /// The value under `key`; when this store has none and the app's standard defaults hold one, the value
-    /// moves here (both stores written) and is returned.
+    /// moves here and is returned. It leaves the standard defaults only once this store's file holds it.
     platform::foundation::Value objectForKeyByMigratingFromNSUserDefaults(std::string_view key);
 
-    /// Moves every key of `keys` that the app's standard defaults hold into this store.
+    /// Moves every key of `keys` that the app's standard defaults hold into this store; they leave the
+    /// standard defaults only once this store's file holds them.
     void migrateFromNSUserDefaults(const std::vector<std::string>& keys);
 
 private:
@@ -73,10 +78,10 @@ private:
     std::filesystem::path m_directory;
     std::filesystem::path m_file;
     mutable std::mutex m_accessMutex;
-    std::mutex m_ioMutex;
+    mutable std::mutex m_ioMutex;
     platform::foundation::DictionaryRef m_dataDictionary;
-    // The file was there but could not be read: it is never written over (guarded by m_ioMutex).
-    bool m_fileUnreadable { false };
+    // Why the file, there, could not be read: it is never written over (guarded by m_ioMutex).
+    std::optional<std::string> m_unreadableReason;
 };
 
 }

@@ -187,6 +187,30 @@ TEST_F(EMBUserDefaultsTest, AFileThatCannotBeReadIsLeftInPlaceAndNotWrittenOver)
     }
 }
 
+// A value taken over into a store whose file cannot be read (so is never written) would live only as long
+// as the process: it stays in the standard defaults.
+TEST_F(EMBUserDefaultsTest, AKeyStaysInTheStandardDefaultsUntilThisStoreCanKeepIt)
+{
+    fs::create_directories(folder());
+    for (const auto& kind : testing::UnreadableFile::kinds()) {
+        SCOPED_TRACE(kind.name);
+        Defaults::standard()->setValue(EMBUserDefaults::kInstallationIdentifierKey, "OLD-INSTALL-ID");
+        Defaults::standard()->setValue("other", "kept too");
+        testing::UnreadableFile unreadable(kind, file());
+        ASSERT_TRUE(unreadable.made());
+        EMBUserDefaults store(folder());
+        EXPECT_EQ(store.unreadableReason(), kind.reason);
+        EXPECT_EQ(
+            store.objectForKeyByMigratingFromNSUserDefaults(EMBUserDefaults::kInstallationIdentifierKey),
+            Value("OLD-INSTALL-ID"));
+        store.migrateFromNSUserDefaults({ "other" });
+        EXPECT_EQ(store.stringForKey("other"), "kept too");
+        EXPECT_EQ(Defaults::standard()->value(EMBUserDefaults::kInstallationIdentifierKey),
+            Value("OLD-INSTALL-ID"));
+        EXPECT_EQ(Defaults::standard()->value("other"), Value("kept too"));
+    }
+}
+
 TEST_F(EMBUserDefaultsTest, AKeyOfTheStandardDefaultsMovesOverOnce)
 {
     Defaults::standard()->setValue(EMBUserDefaults::kInstallationIdentifierKey, "OLD-INSTALL-ID");
