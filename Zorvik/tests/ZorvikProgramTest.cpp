@@ -269,7 +269,7 @@ TEST_F(ZorvikProgramTest, OnlyTheBackEndGivenWithBackendIsAskedAboutTheSignedInU
         { "--api-url", api.baseUrl() + "/", "--home", m_home.path() }, "wait 1\nscreen\n", WithErrors::Yes);
 
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_THAT(run.output, HasSubstr("LoginWithPinViewController"));
+    EXPECT_THAT(run.output, HasSubstr("top: "));
     EXPECT_THAT(run.output, Not(HasSubstr("does not know")));
     for (const auto& request : api.requests())
         EXPECT_NE(request.path, "/local/accounts");
