@@ -1,7 +1,6 @@
 // zorvik: the Zorvik app, run headless on the screen driver. `zorvik --help` tells how.
 
 #include "Zorvik/AppDelegate.h"
-#include "Zorvik/Models/BuildSettings.h"
 #include "Zorvik/Program/CommandReader.h"
 #include "Zorvik/Program/CommandSession.h"
 #include "Zorvik/Program/PacedClock.h"
@@ -109,9 +108,12 @@ int main(int argc, char** argv)
         return 2;
     }
     zorvik::AppDelegate::setDebugMode(options.debug);
-    if (auto unknown = zorvik::unknownStoredUser(zorvik::BuildSettings::apiBaseUrl()))
-        std::cerr << *unknown << std::endl;
     platform::foundation::mainQueue().claimMainThread();
+    // Only the local back-end answers who signed up there, and only when it serves the REST API too.
+    zorvik::StoredUserCheck storedUserCheck;
+    if (options.backend && !options.apiUrl)
+        storedUserCheck.start(
+            *options.backend, [](const std::string& line) { std::cerr << line << std::endl; });
     zorvik::PacedClock clock;
     zorvik::CommandSession session(
         std::cout, options.echo, [&clock](double seconds) { clock.runFor(seconds); },

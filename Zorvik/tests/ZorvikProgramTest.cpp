@@ -1,6 +1,7 @@
 #include "Zorvik/tests/ZorvikRun.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
+#include "testing/backend/Backend.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -234,14 +235,44 @@ TEST_F(ZorvikProgramTest, TheLaunchLogsItsRoutineStepsInDebugModeOnlyAndWarnsOfA
     EXPECT_THAT(quiet.output, Not(HasSubstr("File Saved"))) << "the template was saved again, without a word";
     EXPECT_TRUE(std::filesystem::exists(template_));
 
+    // The back-end's answer comes while the app runs: the program keeps running until it has come.
     std::ofstream(m_home.path() / "Documents" / "user") << "gone@zorvik.test";
-    auto unknown = runZorvik(device(), "", WithErrors::Yes);
-    EXPECT_EQ(unknown.status, 0) << unknown.output;
-    auto said = linesAfter(unknown.output, "zorvik: ");
-    ASSERT_EQ(said.size(), 1u) << unknown.output;
-    EXPECT_THAT(said.front(),
+    auto arguments = device();
+    arguments.insert(arguments.begin(), { "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", ZORVIK_PROGRAM });
+    ChildProcess unknown(arguments);
+    ASSERT_TRUE(unknown.started());
+    std::string said;
+    while (auto line = unknown.readLine(60s)) {
+        if (line->starts_with("zorvik: ")) {
+            said = *line;
+            break;
+        }
+    }
+    unknown.closeInput();
+    EXPECT_THAT(said,
         HasSubstr("the back-end at " + m_backendUrl
             + " does not know gone@zorvik.test, signed in on the device in " + m_home.path().string()));
+    auto rest = unknown.readAll(60s);
+    EXPECT_EQ(unknown.wait(10s), 0) << rest;
+    EXPECT_THAT(rest, Not(HasSubstr("zorvik: "))) << "said once";
+}
+
+TEST_F(ZorvikProgramTest, OnlyTheBackEndGivenWithBackendIsAskedAboutTheSignedInUser)
+{
+    // Given the REST API's address alone, the program asks no one about the device's user: the question
+    // goes only to the local back-end.
+    ::testing::Backend api;
+    std::filesystem::create_directories(m_home.path() / "Documents");
+    std::ofstream(m_home.path() / "Documents" / "user") << "gone@zorvik.test";
+
+    auto run = runZorvik(
+        { "--api-url", api.baseUrl() + "/", "--home", m_home.path() }, "wait 1\nscreen\n", WithErrors::Yes);
+
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("top: "));
+    EXPECT_THAT(run.output, Not(HasSubstr("does not know")));
+    for (const auto& request : api.requests())
+        EXPECT_NE(request.path, "/local/accounts");
 }
 
 TEST_F(ZorvikProgramTest, TheKitStartsAgainstTheBackEndAndKeepsItsInstallationAcrossLaunches)
@@ -289,8 +320,8 @@ TEST(ZorvikProgramOptionsTest, HelpListsEveryOptionAndCommandAndBadOptionsStopTh
              "ZORVIK_KIT_SETTINGS_URL", "ZORVIK_KIT_CONFIGURE_URL", "ZORVIK_KIT_REPORTS_URL",
              "ZORVIK_KIT_BETA_URL", "ZORVIK_WAYFINDER_URL", "ZORVIK_CONVERSION_URL", "ZORVIK_ACTIVITY_URL",
              "ZORVIK_SITE_URL", "  tap ", "  type ", "  return ", "  swipe ", "  alert ", "  picker ",
-             "  wait ", "  background ", "  screen ", "  camera ", "  contacts ", "  contacts-access ",
-             "  kit ", "  crash ", "  throw ", "  help " })
+             "  wait ", "  background ", "  memory-warning ", "  screen ", "  camera ", "  contacts ",
+             "  contacts-access ", "  kit ", "  crash ", "  throw ", "  help " })
         EXPECT_THAT(help.output, HasSubstr(item));
 
     // A folder for a script, a file for the device's folder, resources without the app's Info.plist.

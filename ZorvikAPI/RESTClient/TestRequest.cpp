@@ -1,11 +1,28 @@
 #include "ZorvikAPI/RESTClient/TestRequest.h"
 
+#include "platform/http/Task.h"
 #include "platform/http/UrlRequest.h"
 
 namespace zorvik::api {
 
 using platform::foundation::Bytes;
 using platform::foundation::Value;
+
+namespace {
+
+// Once the library is loaded, every body set on a request in the process is kept as "__body__" too: the
+// session manager's JSON bodies among them.
+[[maybe_unused]] const bool testRequestBodyKeepingInstalled
+    = (platform::http::UrlRequest::setBodySetter(&setHTTPBody), true);
+
+std::optional<std::string> keptBodyText(const Value& kept)
+{
+    if (auto bytes = kept.bytes())
+        return std::string(bytes->begin(), bytes->end());
+    return std::nullopt;
+}
+
+}
 
 void setHTTPBody(platform::http::UrlRequest& request, const std::optional<std::string>& body)
 {
@@ -15,10 +32,12 @@ void setHTTPBody(platform::http::UrlRequest& request, const std::optional<std::s
 
 std::optional<std::string> body(const platform::http::UrlRequest& request)
 {
-    Value kept = request.property(kRequestBodyProperty);
-    if (auto bytes = kept.bytes())
-        return std::string(bytes->begin(), bytes->end());
-    return std::nullopt;
+    return keptBodyText(request.property(kRequestBodyProperty));
+}
+
+std::optional<std::string> body(const platform::http::Task& task)
+{
+    return keptBodyText(task.requestProperty(kRequestBodyProperty));
 }
 
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 namespace platform::http {
+class Task;
 struct UrlRequest;
 }
 
@@ -14,10 +15,14 @@ inline constexpr const char* kRequestBodyProperty { "__body__" };
 
 /// Sets the HTTP body of `request` and keeps the same bytes as its property "__body__", so that code that
 /// looks at a request after the loading system has taken its body over (a test's stand-in protocol, say)
-/// still reads what was sent. A null body leaves the request with no body and no such property.
+/// still reads what was sent. A null body leaves the request with no body and no such property. The
+/// library puts it in place of UrlRequest::setHTTPBody() as it loads, so every body set in the process,
+/// the session manager's among them, is kept this way.
 void setHTTPBody(platform::http::UrlRequest& request, const std::optional<std::string>& body);
 
 /// The body kept under "__body__", or nullopt when the request has none.
 std::optional<std::string> body(const platform::http::UrlRequest& request);
+/// The body that the request of `task` kept under "__body__", or nullopt when it kept none.
+std::optional<std::string> body(const platform::http::Task& task);
 
 }

@@ -1,16 +1,25 @@
 #include "ZorvikAPI/RESTClient/TestRequest.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/MainQueue.h"
 #include "platform/http/DataTaskSession.h"
+#include "platform/http/SessionManager.h"
 #include "platform/http/UrlRequest.h"
+#include "testing/backend/BackendFixture.h"
 #include "testing/server/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace zorvik::api::test {
 namespace {
 
+using platform::foundation::Dictionary;
+using platform::foundation::Value;
+using platform::http::Task;
 using platform::http::UrlRequest;
 
 TEST(TestRequest, KeepsTheBodyItWasGivenBesideTheRequestsOwn)
@@ -60,6 +69,44 @@ TEST(TestRequest, TheKeptBodyIsNeverSent)
         headerCounts.push_back(headers);
     }
     EXPECT_EQ(headerCounts[0], headerCounts[1]) << "the property travels with the request, not on the wire";
+}
+
+class KeptRequestBodyTest : public ::testing::BackendFixture { };
+
+TEST_F(KeptRequestBodyTest, TheLibrarysSessionKeepsEveryBodyItSendsAndNoOther)
+{
+    auto account = Dictionary::make({ { "email", "kept@example.com" }, { "password", "1234" } });
+    auto business = Dictionary::make({ { "name", "Kept Ltd" }, { "postcode", "N1 9GU" } });
+    struct Case {
+        const char* method;
+        const char* path;
+        Value parameters;
+        std::optional<std::string> sent;
+    };
+    const Case cases[] {
+        { "POST", "/api/freelancers", Value(account), platform::foundation::toJson(Value(account)) },
+        { "PUT", "/api/freelancers/1/business", Value(business),
+            platform::foundation::toJson(Value(business)) },
+        { "POST", "/api/freelancers/login", Value(), std::nullopt },
+        { "GET", "/local/accounts", Value(Dictionary::make({ { "email", "kept@example.com" } })),
+            std::nullopt },
+        { "DELETE", "/api/freelancers/1/business/2/invoices/3", Value(), std::nullopt },
+    };
+    for (const auto& [method, path, parameters, sent] : cases) {
+        SCOPED_TRACE(std::string(method) + " " + path);
+        std::optional<std::optional<std::string>> kept;
+        auto note = [&kept](const Task& task) { kept = body(task); };
+        manager()->request(
+            method, backend().url(path), parameters, [&](const Task& task, const Value&) { note(task); },
+            [&](const Task& task, const platform::http::HttpError&) { note(task); });
+        ASSERT_TRUE(platform::foundation::mainQueue().runUntil([&] { return kept.has_value(); }));
+
+        EXPECT_EQ(*kept, sent);
+        auto received = backend().lastRequest();
+        ASSERT_TRUE(received);
+        EXPECT_EQ(received->method, method);
+        EXPECT_EQ(received->body, sent.value_or("")) << "the kept body is the one that went out";
+    }
 }
 
 }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/http/SessionEngine.h"
 #include "platform/http/Url.h"
+#include "platform/http/UrlRequest.h"
 
 #include <algorithm>
 
@@ -107,28 +108,27 @@ std::shared_ptr<Task> SessionManager::requestAndWait(std::string_view method, st
 std::shared_ptr<Task> SessionManager::send(std::string_view method, std::string_view url,
     const foundation::Value& parameters, Success success, Failure failure, bool wait)
 {
-    std::string verb = uppercased(method);
-    bool sendsBody = verb == "POST" || verb == "PUT" || verb == "PATCH";
-    Task::Headers headers { { "Accept", "application/json" } };
-    std::string body;
-    std::string target;
+    UrlRequest request;
+    request.method = uppercased(method);
+    bool sendsBody = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
+    request.headers = { { "Accept", "application/json" } };
     if (sendsBody) {
-        target = url;
+        request.url = url;
         if (!parameters.isNull()) {
-            body = foundation::toJson(parameters);
-            headers.emplace_back("Content-Type", "application/json");
+            request.setHTTPBody(foundation::toJson(parameters));
+            request.headers.emplace_back("Content-Type", "application/json");
         }
     } else {
-        target = appendQuery(url, queryString(parameters));
+        request.url = appendQuery(url, queryString(parameters));
     }
     for (const auto& header : m_headers) {
-        std::erase_if(
-            headers, [&](const auto& existing) { return sameHeaderName(existing.first, header.first); });
-        headers.push_back(header);
+        std::erase_if(request.headers,
+            [&](const auto& existing) { return sameHeaderName(existing.first, header.first); });
+        request.headers.push_back(header);
     }
 
-    auto task
-        = std::make_shared<Task>(std::move(verb), std::move(target), std::move(headers), std::move(body));
+    auto task = std::make_shared<Task>(std::move(request.method), std::move(request.url),
+        std::move(request.headers), std::move(request.body), std::move(request.properties));
     SessionEngine::Options options;
     options.sendsBody = sendsBody;
     options.connectTimeout = m_connectTimeout;

@@ -27,6 +27,10 @@ class SessionEngine;
 /// request, on the main queue, unless the task is cancelled or the manager is
 /// destroyed first, in which case neither runs.
 ///
+/// A body is set through UrlRequest::setHTTPBody(), so the process's body
+/// setter sees it, and the marks it keeps travel with the task
+/// (Task::requestProperty()).
+///
 /// A POST or PATCH always goes out on a new connection, so that it is never
 /// sent twice; other requests may be sent once more on a new connection when
 /// one kept open from an earlier request closes without answering.

@@ -7,12 +7,20 @@
 
 namespace platform::http {
 
-Task::Task(std::string method, std::string url, Headers requestHeaders, std::string requestBody)
+Task::Task(std::string method, std::string url, Headers requestHeaders, std::string requestBody,
+    Properties requestProperties)
     : m_method(std::move(method))
     , m_url(std::move(url))
     , m_requestHeaders(std::move(requestHeaders))
     , m_requestBody(std::move(requestBody))
+    , m_requestProperties(std::move(requestProperties))
 {
+}
+
+foundation::Value Task::requestProperty(std::string_view key) const
+{
+    auto found = m_requestProperties.find(key);
+    return found == m_requestProperties.end() ? foundation::Value() : found->second;
 }
 
 std::optional<std::string> Task::responseHeader(std::string_view name) const

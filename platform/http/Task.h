@@ -1,7 +1,11 @@
 #pragma once
 
+#include "platform/foundation/Value.h"
+
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +24,12 @@ class SessionEngine;
 class Task {
 public:
     using Headers = std::vector<std::pair<std::string, std::string>>;
+    /// Marks that code along the way keeps on a request, by key; they are never sent.
+    using Properties = std::map<std::string, foundation::Value, std::less<>>;
 
     /// Made by SessionManager only (public for std::make_shared).
-    Task(std::string method, std::string url, Headers requestHeaders, std::string requestBody);
+    Task(std::string method, std::string url, Headers requestHeaders, std::string requestBody,
+        Properties requestProperties = {});
 
     /// "GET", "POST", "PUT" or "DELETE".
     const std::string& method() const { return m_method; }
@@ -32,6 +39,8 @@ public:
     const Headers& requestHeaders() const { return m_requestHeaders; }
     /// The body sent with the request (empty for GET and DELETE).
     const std::string& requestBody() const { return m_requestBody; }
+    /// The mark `key` that the request carried unsent (see UrlRequest::properties), or null.
+    foundation::Value requestProperty(std::string_view key) const;
 
     /// The HTTP status of the answer, or 0 when no answer arrived.
     int statusCode() const { return m_statusCode; }
@@ -53,6 +62,7 @@ private:
     std::string m_url;
     Headers m_requestHeaders;
     std::string m_requestBody;
+    Properties m_requestProperties;
     int m_statusCode { 0 };
     Headers m_responseHeaders;
     std::atomic<bool> m_cancelled { false };

@@ -12,7 +12,8 @@ std::shared_ptr<UrlConnection> UrlConnection::start(
     bool web = request.url.starts_with("http://") || request.url.starts_with("https://");
     if (!engine || !web || !isValidUrl(request.url))
         return nullptr;
-    auto task = std::make_shared<Task>(request.method, request.url, request.headers, request.body);
+    auto task = std::make_shared<Task>(
+        request.method, request.url, request.headers, request.body, request.properties);
     SessionEngine::Options options;
     options.sendsBody = request.method == "POST" || request.method == "PUT" || request.method == "PATCH";
     options.timeout = request.timeoutInterval;

@@ -1,6 +1,27 @@
 #include "platform/http/UrlRequest.h"
 
+#include <atomic>
+
 namespace platform::http {
+
+namespace {
+
+constinit std::atomic<UrlRequest::BodySetter> installedBodySetter { nullptr };
+
+}
+
+void UrlRequest::setBodySetter(BodySetter setter)
+{
+    installedBodySetter.store(setter);
+}
+
+void UrlRequest::setHTTPBody(const std::optional<std::string>& newBody)
+{
+    if (auto setter = installedBodySetter.load())
+        setter(*this, newBody);
+    else
+        body = newBody.value_or(std::string());
+}
 
 std::optional<std::string> UrlRequest::header(std::string_view name) const
 {

@@ -3,9 +3,6 @@
 #include "platform/foundation/Value.h"
 #include "platform/http/Task.h"
 
-#include <functional>
-#include <map>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,7 +23,15 @@ struct UrlRequest {
     double timeoutInterval { 60 };
     CachePolicy cachePolicy { CachePolicy::UseProtocolCachePolicy };
     /// Marks that code along the way keeps on the request, by key; they are never sent.
-    std::map<std::string, foundation::Value, std::less<>> properties;
+    Task::Properties properties;
+
+    /// How setHTTPBody() sets a body (nullopt: none) on a request.
+    using BodySetter = void (*)(UrlRequest& request, const std::optional<std::string>& body);
+    /// Makes every later setHTTPBody() in the process go through `setter` (null: the plain way, which only
+    /// stores the bytes). A library that must see each body puts its own in place as it loads.
+    static void setBodySetter(BodySetter setter);
+    /// Sets the body, nullopt meaning none, through the process's body setter.
+    void setHTTPBody(const std::optional<std::string>& body);
 
     /// The header `name` (compared case-insensitively), or nullopt.
     std::optional<std::string> header(std::string_view name) const;

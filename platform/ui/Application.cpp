@@ -145,6 +145,23 @@ void Application::endBackgroundTask(BackgroundTaskIdentifier identifier)
     m_backgroundTasks.end(identifier);
 }
 
+void Application::receiveMemoryWarning()
+{
+    if (auto delegate = m_delegate)
+        delegate->didReceiveMemoryWarning(*this);
+    post(didReceiveMemoryWarningNotification);
+}
+
+void Application::watchMemoryPressure(std::optional<MemoryPressureSource> source)
+{
+    m_memoryPressureWatcher.reset();
+    std::weak_ptr<const char> alive = m_lifetime;
+    m_memoryPressureWatcher = std::make_unique<MemoryPressureWatcher>(source, [this, alive] {
+        if (!alive.expired())
+            receiveMemoryWarning();
+    });
+}
+
 std::shared_ptr<Window> Application::keyWindow() const
 {
     return Window::keyWindow();
@@ -273,6 +290,7 @@ void Application::reset()
     m_deliveredSeen = 0;
     m_lifetime = std::make_shared<const char>('a');
     m_backgroundTasks.reset();
+    m_memoryPressureWatcher.reset();
     NotificationScheduler::shared().reset();
 }
 
@@ -288,6 +306,7 @@ int applicationMain(int, char**, const ApplicationDelegateFactory& factory)
         foundation::Log().write("applicationMain: the application delegate refused to launch");
         return 1;
     }
+    application.watchMemoryPressure();
     foundation::mainQueue().run();
     application.backgroundTasks().runMainQueueUntilTasksEnd();
     return 0;

@@ -4,6 +4,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/BackgroundTasks.h"
 #include "platform/ui/LocalNotification.h"
+#include "platform/ui/MemoryPressureWatcher.h"
 #include "platform/ui/NotificationScheduler.h"
 #include "platform/ui/ViewController.h"
 
@@ -54,6 +55,8 @@ public:
     virtual void willEnterForeground(Application&) { }
     /// The application is about to end.
     virtual void willTerminate(Application&) { }
+    /// The system is short of memory: the app should let go of what it can make again.
+    virtual void didReceiveMemoryWarning(Application&) { }
     /// Another app asked this one to open `url`; returns whether it was handled (false by default).
     virtual bool openURL(Application&, const std::string& /*url*/,
         const std::optional<std::string>& /*sourceApplication*/, const foundation::Value& /*annotation*/)
@@ -79,7 +82,8 @@ using ApplicationDelegateFactory = std::function<std::shared_ptr<ApplicationDele
 /// Life-cycle notifications go to the default notification centre with the application as object, after
 /// the delegate's matching method: didFinishLaunchingNotification, didBecomeActiveNotification,
 /// willResignActiveNotification, didEnterBackgroundNotification, willEnterForegroundNotification and
-/// willTerminateNotification.
+/// willTerminateNotification; and didReceiveMemoryWarningNotification, after the delegate's
+/// didReceiveMemoryWarning, when the system is short of memory (receiveMemoryWarning()).
 class Application {
 public:
     static constexpr const char* didFinishLaunchingNotification = "ApplicationDidFinishLaunchingNotification";
@@ -89,8 +93,6 @@ public:
     static constexpr const char* willEnterForegroundNotification
         = "ApplicationWillEnterForegroundNotification";
     static constexpr const char* willTerminateNotification = "ApplicationWillTerminateNotification";
-    /// The memory-warning notification's name. This platform gives no warning before memory runs out, so
-    /// nothing posts it; its observers (the analytics kit) are ready should a test post it.
     static constexpr const char* didReceiveMemoryWarningNotification
         = "ApplicationDidReceiveMemoryWarningNotification";
     /// Posted, with the application as object, when the status bar turned.
@@ -129,6 +131,19 @@ public:
     /// The application ends: willTerminate, then the main queue stops when applicationMain runs it.
     /// Background tasks still running get their time (see below) before applicationMain returns.
     void terminate();
+
+    // Memory warnings
+
+    /// The system is short of memory: the delegate's didReceiveMemoryWarning, then
+    /// didReceiveMemoryWarningNotification. The memory pressure watch gives it, and so does the screen
+    /// driver's "memory-warning" command, as a phone's simulator does.
+    void receiveMemoryWarning();
+    /// Gives the memory warning once per episode of memory pressure that `source` reports (see
+    /// MemoryPressureWatcher); nullopt watches the kernel's own trigger, as applicationMain does. Replaces
+    /// an earlier watch.
+    void watchMemoryPressure(std::optional<MemoryPressureSource> source = std::nullopt);
+    /// The watch in place, or null.
+    const MemoryPressureWatcher* memoryPressureWatcher() const { return m_memoryPressureWatcher.get(); }
 
     // Background tasks (any thread)
 
@@ -212,8 +227,8 @@ public:
     /// Whether a delegate class of that name is registered.
     static bool hasDelegateClass(const std::string& name);
 
-    /// Forgets the delegate, the state, the opened URLs, the status bar and the background tasks, and resets
-    /// the NotificationScheduler: for tests.
+    /// Forgets the delegate, the state, the opened URLs, the status bar, the background tasks and the memory
+    /// pressure watch, and resets the NotificationScheduler: for tests.
     void reset();
 
 private:
@@ -231,9 +246,11 @@ private:
     std::size_t m_deliveredSeen { 0 };
     std::shared_ptr<const char> m_lifetime { std::make_shared<const char>('a') };
     BackgroundTasks m_backgroundTasks;
+    std::unique_ptr<MemoryPressureWatcher> m_memoryPressureWatcher;
 };
 
-/// Builds the delegate with `factory`, launches and activates the application, then runs the main queue
+/// Builds the delegate with `factory`, launches and activates the application, watches the kernel's memory
+/// pressure, then runs the main queue
 /// until Application::terminate() and on until the background tasks have ended or run out of time. Returns
 /// 0, or 1 when launch answers false (after a log line).
 int applicationMain(int argc, char** argv, const ApplicationDelegateFactory& factory);

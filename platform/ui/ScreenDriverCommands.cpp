@@ -3,6 +3,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Trimmed.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ContactsStore.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
@@ -33,6 +34,7 @@ const char* helpText()
            "  picker cancel               cancel the image picker\n"
            "  wait <seconds>              let time pass\n"
            "  background <seconds>        leave the app, wait, come back\n"
+           "  memory-warning              warn the app that memory is short\n"
            "  screen                      print the screen\n"
            "  camera on|off               give the device a camera or take it away\n"
            "  contacts <file.json>        fill the device's address book from a file\n"
@@ -162,6 +164,10 @@ std::string ScreenDriver::execute(const std::string& line)
     if (verb == "background") {
         requireArgument("a number of seconds");
         background(parseNumber(argument, "background"));
+        return "";
+    }
+    if (verb == "memory-warning") {
+        Application::shared().receiveMemoryWarning();
         return "";
     }
     if (verb == "screen")

@@ -1,6 +1,9 @@
 #include "testing/backend/BackendStateFile.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <memory>
@@ -35,11 +38,28 @@ std::string column(sqlite3_stmt* statement, int index)
     return bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement, index))) : "";
 }
 
+// The file holds PINs, log-in tokens and bank details: only its owner may read or write it, however it was
+// left. SQLite makes its write-ahead log and shared-memory files with the file's own permissions; ones an
+// earlier back-end left behind are narrowed too.
+void keepStateFileToItsOwner(const std::filesystem::path& path)
+{
+    int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor < 0)
+        return;
+    ::fchmod(descriptor, S_IRUSR | S_IWUSR);
+    ::close(descriptor);
+    for (const char* suffix : { "-wal", "-shm" }) {
+        auto companion = path.string() + suffix;
+        ::chmod(companion.c_str(), S_IRUSR | S_IWUSR);
+    }
+}
+
 }
 
 BackendStateFile::BackendStateFile(const std::filesystem::path& path)
     : m_path(path)
 {
+    keepStateFileToItsOwner(path);
     if (sqlite3_open_v2(path.c_str(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
         != SQLITE_OK) {
         std::string why = m_database ? sqlite3_errmsg(m_database) : "out of memory";

@@ -7,10 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace testing {
 namespace {
@@ -127,6 +131,46 @@ TEST_F(BackendStateFileTest, AReadyAccountIsKeptAndAFileThatIsNoDatabaseIsRefuse
     BackendState third;
     EXPECT_THROW(third.keepIn(notADatabase), std::runtime_error);
     EXPECT_THROW(third.keepIn(m_folder.path() / "no" / "such" / "folder.sqlite"), std::runtime_error);
+}
+
+TEST_F(BackendStateFileTest, OnlyItsOwnerMayReadTheFileAndItsLogsAlsoWhenAnEarlierRunLeftItOpenToAll)
+{
+    namespace fs = std::filesystem;
+    auto companions = [this] {
+        std::vector<fs::path> found;
+        for (const char* suffix : { "", "-wal", "-shm" }) {
+            fs::path path = file().string() + suffix;
+            if (fs::exists(path))
+                found.push_back(path);
+        }
+        return found;
+    };
+    auto expectOwnerOnly = [&](const char* when) {
+        auto paths = companions();
+        EXPECT_FALSE(paths.empty());
+        for (const auto& path : paths)
+            EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write)
+                << path << " " << when;
+    };
+
+    ::mode_t before = ::umask(022);
+    {
+        BackendState first;
+        first.keepIn(file());
+        ASSERT_EQ(
+            first.createFreelancer(json(R"({"email": "ann@zorvik.test", "password": "2468"})")).status, 200);
+        expectOwnerOnly("when made");
+    }
+    fs::permissions(file(),
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    {
+        BackendState again;
+        again.keepIn(file());
+        loggedIn(again, "2468");
+        expectOwnerOnly("when written again");
+    }
+    ::umask(before);
 }
 
 }
