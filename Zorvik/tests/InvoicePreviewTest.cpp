@@ -16,6 +16,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace zorvik::test {
 namespace {
@@ -238,6 +239,128 @@ TEST_F(InvoicePreviewInChromiumTest, LineItemsCarryTheAmountsOfAnInvoiceSentWith
         EXPECT_THAT(text, testing::HasSubstr(shown));
     EXPECT_THAT(text, testing::Not(testing::HasSubstr("£0.00")));
     EXPECT_THAT(text, testing::Not(testing::HasSubstr("Account number")));
+}
+
+// The words of the page that a line break cuts in two, "|" between them (skipping the page's scripts).
+constexpr const char* kBrokenWordsScript = R"((function () {
+  var broken = [];
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.parentElement.closest("script"))
+      continue;
+    var word = /\S+/g, found;
+    while ((found = word.exec(node.data))) {
+      var range = document.createRange();
+      range.setStart(node, found.index);
+      range.setEnd(node, found.index + found[0].length);
+      var tops = new Set(Array.from(range.getClientRects(), function (box) { return Math.round(box.top); }));
+      if (tops.size > 1)
+        broken.push(found[0]);
+    }
+  }
+  return broken.join("|");
+})())";
+
+// The fixed labels and dates that take more than one line, "|" between them.
+constexpr const char* kWrappedLabelsScript = R"((function () {
+  return Array.from(document.querySelectorAll("h2, h3, dt, th, .date")).filter(function (element) {
+    var range = document.createRange();
+    range.selectNodeContents(element);
+    var tops = new Set(Array.from(range.getClientRects(), function (box) { return Math.round(box.top); }));
+    return tops.size > 1;
+  }).map(function (element) { return element.textContent; }).join("|");
+})())";
+
+TEST_F(InvoicePreviewInChromiumTest, OrdinaryWordsLabelsAndDatesStayWholeOnEveryPhone)
+{
+    struct Case {
+        const char* name;
+        const char* sent;
+        bool lineItems;
+        std::vector<const char*> shown;
+    };
+    const Case cases[] {
+        { "february", "2026-02-14T10:00:00.000+0000", false, { "14 February 2026", "16 March 2026" } },
+        { "september-items", "2026-08-30T10:00:00.000+0000", true,
+            { "30 August 2026", "29 September 2026", "Unit price" } },
+    };
+    for (int width : { 320, 375, 414 }) {
+        page.setViewport(width, 568);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            auto invoice = vatInvoice();
+            invoice->set("sent", std::string(c.sent));
+            auto sender = invoice->get("from").dictionary();
+            sender->set("contact", "accounts@copperfinchdesign.example");
+            sender->get("business").dictionary()->set("name", "Copperfinch Design Studio Ltd");
+            sender->get("business").dictionary()->set("address_line_1", "14 Wellington Street");
+            if (c.lineItems) {
+                invoice->set("line-items",
+                    parseJson(R"([{"description": "Logo design and artwork", "quantity": 2,
+                        "unit_price": 123456, "tax": 20, "net_amount": 246912, "gross_amount": 296294}])")
+                        .value);
+            }
+            below = std::make_shared<platform::ui::ViewController>();
+
+            std::string text = render(invoice, "plain-" + std::string(c.name) + "-" + std::to_string(width));
+
+            for (const char* shown : c.shown)
+                EXPECT_THAT(text, testing::HasSubstr(shown));
+            EXPECT_THAT(text, testing::HasSubstr("INVOICE"));
+            EXPECT_THAT(text, testing::HasSubstr("Total due"));
+            EXPECT_EQ(page.evaluate(kBrokenWordsScript), "") << "words cut in two";
+            EXPECT_EQ(page.evaluate(kWrappedLabelsScript), "") << "labels and dates on more than one line";
+            EXPECT_LE(std::stoi(page.evaluate("String(document.documentElement.scrollWidth)")), width);
+        }
+    }
+}
+
+TEST_F(InvoicePreviewInChromiumTest, ATableOfLongUnbrokenTextsAtTheLargestAmountsFitsTheScreen)
+{
+    const std::string word(270, 'W');
+    auto invoice = record(R"({"net_amount": 0, "gross_amount": 0, "payment_term": 30,
+        "sent": "2026-08-30T10:00:00.000+0000", "line-items": []})");
+    for (const char* key : { "description", "reference", "signature" })
+        invoice->set(key, word);
+    for (const char* side : { "from", "to" }) {
+        auto business = record("{}");
+        for (const char* key : { "name", "address_line_1", "address_line_2", "town", "county", "post_code",
+                 "country", "registration_number" })
+            business->set(key, word);
+        auto party = record("{}");
+        party->set("contact", word + "@" + word + ".example");
+        party->set("business", business);
+        invoice->set(side, party);
+    }
+    auto sender = invoice->get("from").dictionary()->get("business").dictionary();
+    auto bank = record("{}");
+    bank->set("account_number", word);
+    bank->set("sort_code", word);
+    sender->set("bank-account", bank);
+    auto vat = record(R"({"is_registered": true})");
+    vat->set("registration_number", word);
+    sender->set("vat-registration", vat);
+    // Forty items at the most the line-item row takes: 99 of £9,999,999.99 with VAT.
+    auto items = invoice->get("line-items").array();
+    for (int index = 0; index < 40; ++index) {
+        auto item = record(R"({"quantity": 99, "unit_price": 999999999, "tax": 20,
+            "net_amount": 98999999901, "gross_amount": 118799999881})");
+        item->set("description", word);
+        items->append(Value(item));
+    }
+
+    for (int width : { 320, 414 }) {
+        SCOPED_TRACE("at " + std::to_string(width));
+        page.setViewport(width, 568);
+        below = std::make_shared<platform::ui::ViewController>();
+
+        std::string text = render(invoice, std::to_string(width));
+
+        EXPECT_LE(std::stoi(page.evaluate("String(document.documentElement.scrollWidth)")), width);
+        EXPECT_THAT(text, testing::HasSubstr("£989,999,999.01"));
+        EXPECT_THAT(text, testing::HasSubstr("£47,519,999,952.40"));
+        EXPECT_EQ(page.evaluate(kWrappedLabelsScript), "") << "labels and dates on more than one line";
+    }
 }
 
 TEST_F(InvoicePreviewInChromiumTest, LongUnbrokenTextWrapsWithinTheScreen)

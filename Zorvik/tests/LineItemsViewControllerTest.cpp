@@ -200,5 +200,19 @@ TEST_F(LineItemsViewControllerTest, ReadOnlyShowsTheItemsAndTakesNoTouches)
     EXPECT_EQ(item(0).quantity(), 2);
 }
 
+TEST_F(LineItemsViewControllerTest, ATapOnTheScreenBeneathSaysTheEditorCoversIt)
+{
+    open(items({ { "Design", 1234, 2 } }));
+
+    try {
+        driver.tap("amount");
+        FAIL() << "the amount field beneath the editor took the tap";
+    } catch (const platform::ui::ScreenDriverError& error) {
+        EXPECT_THAT(error.what(), HasSubstr("\"amount\" cannot be tapped, behind the line items screen"));
+        EXPECT_THAT(error.what(), Not(HasSubstr("covered by")));
+    }
+    EXPECT_FALSE(host->amountTextField->isFirstResponder());
+}
+
 }
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/Label.h"
 
+#include "platform/ui/FittedLine.h"
+
 #include <algorithm>
 
 namespace platform::ui {
@@ -74,10 +76,7 @@ double Label::drawnScale() const
     double width = bounds().width();
     if (!m_adjustsFontSizeToFitWidth || m_numberOfLines != 1 || width <= 0 || m_minimumScaleFactor <= 0)
         return 1;
-    double needed = measure(0).width;
-    if (needed <= width)
-        return 1;
-    return std::max(width / needed, m_minimumScaleFactor);
+    return fitted_line::scale(measure(0).width, width, m_minimumScaleFactor);
 }
 
 Font Label::drawnFont() const
@@ -90,22 +89,9 @@ std::string Label::drawnText() const
     if (!m_text)
         return {};
     double width = bounds().width();
-    double scale = drawnScale();
-    if (m_numberOfLines != 1 || width <= 0 || measure(0).width * scale <= width + 1e-9)
+    if (m_numberOfLines != 1 || width <= 0 || measure(0).width * drawnScale() <= width + 1e-9)
         return *m_text;
-    // The longest start of the text (whole characters) that fits with the ellipsis after it.
-    const std::string ellipsis = "\u2026";
-    Font font = drawnFont();
-    std::string shown;
-    for (std::size_t end = 1; end <= m_text->size(); ++end) {
-        if (end < m_text->size() && (static_cast<unsigned char>((*m_text)[end]) & 0xC0) == 0x80)
-            continue;
-        std::string candidate = m_text->substr(0, end) + ellipsis;
-        if (font.widthOfText(candidate) > width)
-            break;
-        shown = m_text->substr(0, end);
-    }
-    return shown + ellipsis;
+    return fitted_line::cut(*m_text, drawnFont(), width);
 }
 
 Size Label::measure(double maxWidth) const

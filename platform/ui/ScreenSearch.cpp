@@ -14,7 +14,9 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
+#include <string_view>
 
 namespace platform::ui::screen_search {
 
@@ -102,6 +104,43 @@ std::string folded(const std::string& text)
     return result;
 }
 
+/// A controller's class name as a person names the screen: "LineItemsViewController" is "line items
+/// screen".
+std::string screenName(const ViewController& controller)
+{
+    std::string name = controller.className();
+    for (std::string_view suffix : { "ViewController", "Controller" }) {
+        if (name.size() > suffix.size() && name.ends_with(suffix)) {
+            name.erase(name.size() - suffix.size());
+            break;
+        }
+    }
+    auto isUpper = [&](std::size_t i) { return std::isupper(static_cast<unsigned char>(name[i])) != 0; };
+    std::string words;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        // A word starts at a capital after a small letter, or at the last capital of a run before a small
+        // letter ("VATRegistration" is "vat registration").
+        bool beforeSmall = i + 1 < name.size() && !isUpper(i + 1);
+        if (i > 0 && isUpper(i) && (!isUpper(i - 1) || beforeSmall))
+            words += ' ';
+        words += static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    }
+    return words + " screen";
+}
+
+/// The screen presented over `touched` whose view took the touch at `hit`, or null.
+std::shared_ptr<ViewController> coveringScreen(const Window& window, const View& touched, const View& hit)
+{
+    for (auto controller = ViewController::rootViewController(window); controller;
+         controller = controller->presentedViewController()) {
+        if (!controller->isViewLoaded() || touched.isDescendantOf(*controller->view()))
+            continue;
+        if (hit.isDescendantOf(*controller->view()))
+            return controller;
+    }
+    return nullptr;
+}
+
 /// The number of single-byte insertions, deletions and replacements that turn `a` into `b`.
 std::size_t editDistance(const std::string& a, const std::string& b)
 {
@@ -157,6 +196,8 @@ std::string whyUnreachable(const Target& target)
         auto named = alert->title().empty() ? std::string() : " \"" + alert->title() + "\"";
         return "behind the alert" + named + ": press one of its buttons first (alert <button>)";
     }
+    if (auto screen = window ? coveringScreen(*window, touched, *hit) : nullptr)
+        return "behind the " + screenName(*screen);
     return "covered by " + hit->describe();
 }
 

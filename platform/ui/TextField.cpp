@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/FittedLine.h"
 
 #include <algorithm>
 
@@ -43,6 +44,50 @@ void TextField::setTextColor(const Color& color)
 {
     m_textColor = color;
     setNeedsDisplay();
+}
+
+void TextField::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    m_adjustsFontSizeToFitWidth = adjusts;
+    setNeedsDisplay();
+}
+
+void TextField::setMinimumScaleFactor(double factor)
+{
+    m_minimumScaleFactor = std::clamp(factor, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+std::string TextField::shownText() const
+{
+    if (!m_secure)
+        return m_text;
+    std::string dots;
+    for (std::size_t i = 0; i < m_text.size(); i += foundation::utf8CharacterLength(m_text, i))
+        dots += "\u2022";
+    return dots;
+}
+
+double TextField::drawnScale() const
+{
+    double width = bounds().width();
+    if (!m_adjustsFontSizeToFitWidth || width <= 0 || m_minimumScaleFactor <= 0)
+        return 1;
+    return fitted_line::scale(m_font.sizeOfText(shownText()).width, width, m_minimumScaleFactor);
+}
+
+Font TextField::drawnFont() const
+{
+    return m_font.withSize(m_font.pointSize() * drawnScale());
+}
+
+std::string TextField::drawnText() const
+{
+    std::string shown = shownText();
+    double width = bounds().width();
+    if (shown.empty() || width <= 0 || m_font.sizeOfText(shown).width * drawnScale() <= width + 1e-9)
+        return shown;
+    return fitted_line::cut(shown, drawnFont(), width);
 }
 
 bool TextField::isClearButtonVisible() const
@@ -229,14 +274,10 @@ std::string TextField::describe() const
 {
     std::string text = View::describe();
     if (!m_text.empty()) {
-        if (m_secure) {
-            std::string dots;
-            for (std::size_t i = 0; i < m_text.size(); i += foundation::utf8CharacterLength(m_text, i))
-                dots += "\u2022";
-            text += " \"" + dots + "\"";
-        } else {
-            text += " \"" + m_text + "\"";
-        }
+        std::string shown = shownText();
+        text += " \"" + shown + "\"";
+        if (auto drawn = drawnText(); drawn != shown)
+            text += " cut to \"" + drawn + "\"";
     } else if (m_placeholder) {
         text += " placeholder \"" + *m_placeholder + "\"";
     }

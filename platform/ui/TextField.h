@@ -27,20 +27,11 @@ enum class KeyboardType {
     DecimalPad = 8,
 };
 
-/// The label of the Return key; the numbers are the platform's.
+/// The label of the Return key: the ones the app's forms use; the numbers are the platform's.
 enum class ReturnKeyType {
     Default = 0,
-    Go = 1,
-    Google = 2,
-    Join = 3,
     Next = 4,
-    Route = 5,
-    Search = 6,
-    Send = 7,
-    Yahoo = 8,
     Done = 9,
-    EmergencyCall = 10,
-    Continue = 11,
 };
 
 /// Whether the keyboard corrects words; the numbers are the platform's.
@@ -123,6 +114,20 @@ public:
     /// Sets how the text sits across the width.
     void setTextAlignment(TextAlignment alignment) { m_alignment = alignment; }
 
+    /// Whether text too wide for the field is drawn in a smaller font (off unless set).
+    bool adjustsFontSizeToFitWidth() const { return m_adjustsFontSizeToFitWidth; }
+    void setAdjustsFontSizeToFitWidth(bool adjusts);
+    /// The smallest fraction of the font's size that a field adjusting its font goes down to (0, the font's
+    /// own size, unless set).
+    double minimumScaleFactor() const { return m_minimumScaleFactor; }
+    void setMinimumScaleFactor(double factor);
+    /// The font the text is drawn in: the field's font, or, for text too wide for a field that adjusts its
+    /// font size, the size that fits its width, but no smaller than the minimum scale allows.
+    Font drawnFont() const;
+    /// The text as a person sees it (dots when secure): whole, or, when too wide for the width even in
+    /// drawnFont(), cut at the end with "…". A field not yet given a width shows its whole text.
+    std::string drawnText() const;
+
     /// The keyboard layout asked for.
     KeyboardType keyboardType() const { return m_keyboardType; }
     /// Sets the keyboard layout.
@@ -197,7 +202,7 @@ public:
     /// The intrinsic size.
     Size sizeThatFits(Size size) const override;
 
-    /// Frame, text (dots when secure) or placeholder, editing and state.
+    /// Frame, text (dots when secure) or placeholder, the text as drawn when it is cut, editing and state.
     std::string describe() const override;
 
 protected:
@@ -209,6 +214,10 @@ protected:
     void didResignFirstResponder() override;
 
 private:
+    // The text as shown, before any cut: the text itself, or a dot a character when secure.
+    std::string shownText() const;
+    // The fraction of the font's size the text is drawn at (1 but for a field adjusting its font).
+    double drawnScale() const;
     bool replace(foundation::Utf16Range range, const std::string& replacement);
     bool pressKey(foundation::Utf16Range range, const std::string& replacement);
 
@@ -218,6 +227,8 @@ private:
     Font m_font { Font::systemFont(17) };
     Color m_textColor { Color::black() };
     TextAlignment m_alignment { TextAlignment::Natural };
+    bool m_adjustsFontSizeToFitWidth { false };
+    double m_minimumScaleFactor { 0 };
     KeyboardType m_keyboardType { KeyboardType::Default };
     ReturnKeyType m_returnKeyType { ReturnKeyType::Default };
     AutocorrectionType m_autocorrection { AutocorrectionType::Default };

@@ -70,6 +70,10 @@ void buildNavigationBar(NibBuilder& nib)
 
     auto title = label("OpenSans-SemiBold", 17, TextAlignment::Center);
     title->setText(std::string());
+    // A title too wide for the room between the buttons (the line-items editor's count and total on a small
+    // phone) is drawn smaller rather than cut.
+    title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(0.5);
     root->addSubview(title);
     nib.outlet("title", title);
 

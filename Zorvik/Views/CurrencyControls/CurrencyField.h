@@ -8,6 +8,10 @@ namespace zorvik {
 /// item's amount view.
 class CurrencyField {
 public:
+    /// An amount is never cut: one too wide for its label or field is drawn smaller, down to this fraction
+    /// of the font's size.
+    static constexpr double minimumFontScale = 0.5;
+
     virtual ~CurrencyField() = default;
 
     /// The amount in pence.

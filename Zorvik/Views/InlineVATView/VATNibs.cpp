@@ -137,6 +137,11 @@ void buildAmountsRow(NibBuilder& nib)
     auto totalTitle = label("Total", TextAlignment::Right);
     auto total = amountDisplay(nib);
     nib.outlet("totalTextField", total);
+    // The row gives its titles little room on a 320-point phone: they shrink rather than lose letters.
+    for (const auto& title : { vatTitle, totalTitle }) {
+        title->setAdjustsFontSizeToFitWidth(true);
+        title->setMinimumScaleFactor(0.5);
+    }
     for (const auto& view :
         std::initializer_list<std::shared_ptr<View>> { vatTitle, margin, totalTitle, total })
         amounts->addSubview(view);

@@ -15,6 +15,13 @@ namespace {
 
 using ::testing::HasSubstr;
 
+// A screen presented over the whole phone (the one beneath stays on screen), named as the app names its
+// screens.
+class CoveringRegistrationScreen : public ViewController {
+public:
+    std::string className() const override { return "VATRegistrationViewController"; }
+};
+
 TEST_F(ScreenDriverTest, AlertCoversTheScreenAndItsActionsArePicked)
 {
     run("tap Delete\nwait 0.3\n");
@@ -54,6 +61,18 @@ TEST_F(ScreenDriverTest, ATapThatCannotLandSaysWhatStopsIt)
             "\"Go\" cannot be tapped:\n  Button (20, 200, 130, 44) \"Go\": covered by View (0, 90, 320, "
             "160)\n"
             "  Button (170, 200, 130, 44) \"Go\": covered by View (0, 90, 320, 160)" },
+        { "behind a presented screen",
+            [&] {
+                auto covering = std::make_shared<CoveringRegistrationScreen>();
+                covering->setModalPresentationStyle(ModalPresentationStyle::OverFullScreen);
+                signUp->presentViewController(covering, false);
+                run("wait 0.3\n");
+            },
+            [&] {
+                signUp->dismissViewController(false);
+                run("wait 0.3\n");
+            },
+            "tap Sign up", "\"Sign up\" cannot be tapped, behind the vat registration screen:" },
         { "behind an alert", [&] { run("tap Delete\nwait 0.3\n"); }, [&] { run("alert Go\nwait 0.3\n"); },
             "tap Sign up",
             "\"Sign up\" cannot be tapped, behind the alert \"Delete everything?\": press one of its buttons "

@@ -4,18 +4,11 @@
 
 namespace zorvik {
 
-namespace {
-
-// An amount is never cut: a long one is drawn smaller, down to half the label's font size.
-constexpr double kMinimumScale = 0.5;
-
-}
-
 CurrencyLabel::CurrencyLabel(platform::ui::Rect frame)
     : Label(frame)
 {
     setAdjustsFontSizeToFitWidth(true);
-    setMinimumScaleFactor(kMinimumScale);
+    setMinimumScaleFactor(minimumFontScale);
 }
 
 std::shared_ptr<platform::ui::View> CurrencyLabel::fromNib(const platform::ui::NibCoder& coder)

@@ -13,6 +13,8 @@ CurrencyTextField::CurrencyTextField(platform::ui::Rect frame)
 {
     setDelegateToSelf();
     setKeyboardType(platform::ui::KeyboardType::NumberPad);
+    setAdjustsFontSizeToFitWidth(true);
+    setMinimumScaleFactor(minimumFontScale);
 }
 
 std::shared_ptr<platform::ui::View> CurrencyTextField::fromNib(const platform::ui::NibCoder& coder)

@@ -20,7 +20,8 @@ namespace zorvik {
 /// targets; a key that changes nothing sends nothing. It refuses, sending nothing: a digit while the text
 /// on display has 11 characters or more (typing stops at £1234567.89, and a grouped text set in code takes
 /// no digit until a delete has turned it plain), a replacement that is not all digits (a paste of "12a" or
-/// "£5"), and one that would take the amount past maximumAmount. It is its own text-field delegate.
+/// "£5"), and one that would take the amount past maximumAmount. It is its own text-field delegate. An
+/// amount too wide for the field is drawn in a smaller font (down to half its size) rather than cut.
 class CurrencyTextField : public platform::ui::TextField,
                           public platform::ui::TextFieldDelegate,
                           public EditableCurrencyField {
