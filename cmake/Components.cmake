@@ -17,12 +17,10 @@ endfunction()
 # A target compiles its files eight to a unit: they share the headers and the
 # instantiations of the standard library, gtest and the code they use, which is
 # most of what compiling one file costs (a unit costs about what three files
-# did apart). Names at file scope are therefore unique within a component. A
-# file kept in an anonymous namespace reads as a header's to GCC when it is
-# included into a unit, hence -Wno-subobject-linkage.
+# did apart). Names at file scope are therefore unique within a component
+# (scripts/check-file-scope-names, run by scripts/test, holds them to it).
 function(zorvik_unity_build name)
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-  target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
 # zorvik_add_library(<name> SHARED|STATIC [EXCLUDE files...] LIBRARIES <libs...>)
@@ -38,9 +36,13 @@ function(zorvik_add_library name kind)
   target_link_libraries(${name} PUBLIC ${ARG_LIBRARIES})
 endfunction()
 
-# zorvik_add_tests(<name> LIBRARIES <libs...>): one GoogleTest binary per
-# component with one main (testing/TestMain.cpp, which pins the time zone and
-# locale); every test runs as its own CTest test.
+# zorvik_add_tests(<name> [FIXTURES_IN_ANONYMOUS_NAMESPACE] LIBRARIES <libs...>): one GoogleTest binary
+# per component with one main (testing/TestMain.cpp, which pins the time zone and locale); every test runs
+# as its own CTest test.
+#
+# FIXTURES_IN_ANONYMOUS_NAMESPACE: the folder keeps fixtures in anonymous namespaces and its TEST_F classes
+# outside them. Within a unit GCC reads every included file as a header and warns that such a class has a
+# base of internal linkage (-Wsubobject-linkage), which is harmless here: a unit is one translation unit.
 #
 # Under the sanitizers the tests' own code is not optimised: optimising
 # instrumented code is most of what compiling a test file costs (about half of
@@ -53,11 +55,14 @@ endfunction()
 # A test program is not position-independent unless it says so: a process per
 # test would otherwise spend a third of its start relocating the program's data.
 function(zorvik_add_tests name)
-  cmake_parse_arguments(ARG "" "" "LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "FIXTURES_IN_ANONYMOUS_NAMESPACE" "" "LIBRARIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} zorvik_test_main)
   zorvik_unity_build(${name})
+  if(ARG_FIXTURES_IN_ANONYMOUS_NAMESPACE)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_link_options(${name} PRIVATE $<$<NOT:$<BOOL:$<TARGET_PROPERTY:POSITION_INDEPENDENT_CODE>>>:-no-pie>)
   if(ZORVIK_SANITIZE)

@@ -1,5 +1,7 @@
 #include "Zorvik/Models/FormChecks.h"
 
+#include "platform/foundation/AsciiDigit.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -8,14 +10,9 @@ namespace zorvik {
 
 namespace {
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 bool allDigits(std::string_view text)
 {
-    return std::all_of(text.begin(), text.end(), isDigit);
+    return std::all_of(text.begin(), text.end(), platform::foundation::isAsciiDigit);
 }
 
 bool startsWith(std::string_view text, std::string_view prefix)
@@ -34,7 +31,7 @@ bool startsWith(std::string_view text, std::string_view prefix)
 std::string FormChecks::digitsOf(std::string_view text)
 {
     std::string digits;
-    std::copy_if(text.begin(), text.end(), std::back_inserter(digits), isDigit);
+    std::copy_if(text.begin(), text.end(), std::back_inserter(digits), platform::foundation::isAsciiDigit);
     return digits;
 }
 

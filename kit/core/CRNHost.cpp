@@ -1,5 +1,7 @@
 #include "kit/core/CRNHost.h"
 
+#include "platform/foundation/AsciiDigit.h"
+
 #include <sys/utsname.h>
 
 #include <cctype>
@@ -43,7 +45,7 @@ std::int64_t leadingNumber(std::string_view text)
 {
     std::int64_t number = 0;
     for (char character : text) {
-        if (!std::isdigit(static_cast<unsigned char>(character)) || number > 100'000'000)
+        if (!platform::foundation::isAsciiDigit(character) || number > 100'000'000)
             break;
         number = number * 10 + (character - '0');
     }

@@ -4,6 +4,7 @@
 #include "kit/crash/capture/EMBException.h"
 
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PercentDecoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,30 +75,6 @@ function emberOnError(msg, url, line, column, error) {
 }
 )js";
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// `text` with each "%XX" turned into its byte; a "%" not followed by two hex digits stays.
-std::string percentDecoded(const std::string& text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0
-            && hexDigit(text[i + 2]) >= 0) {
-            decoded += char(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
 // The pairs of a URL's query that split at "=" into exactly two pieces, values still encoded.
 std::map<std::string, std::string> queryPairs(const std::string& url)
 {
@@ -151,7 +128,7 @@ bool EMBWebViewHandleLoadRequest(
     auto pairs = queryPairs(url);
     auto message = pairs.find("msg");
     EMBWebViewRecordException(
-        message == pairs.end() ? std::nullopt : std::optional<std::string>(percentDecoded(message->second)));
+        message == pairs.end() ? std::nullopt : std::optional<std::string>(platform::foundation::percentDecodedLeniently(message->second)));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/Uuid.h"
 
 #include "platform/foundation/Assertion.h"
+#include "platform/foundation/AsciiDigit.h"
 
 #include <sys/random.h>
 
@@ -30,15 +31,6 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
 {
     if (text.size() != 36)
         return std::nullopt;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     Uuid uuid;
     std::size_t position = 0;
     for (std::size_t index = 0; index < uuid.m_bytes.size(); ++index) {
@@ -46,8 +38,8 @@ std::optional<Uuid> Uuid::fromString(std::string_view text)
             if (text[position++] != '-')
                 return std::nullopt;
         }
-        int high = digit(text[position++]);
-        int low = digit(text[position++]);
+        int high = asciiHexValue(text[position++]);
+        int low = asciiHexValue(text[position++]);
         if (high < 0 || low < 0)
             return std::nullopt;
         uuid.m_bytes[index] = static_cast<std::uint8_t>(high << 4 | low);

@@ -1,6 +1,7 @@
 #include "platform/http/Url.h"
 
 #include "platform/foundation/Array.h"
+#include "platform/foundation/AsciiDigit.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Text.h"
 
@@ -158,10 +159,11 @@ std::optional<std::string> percentDecode(std::string_view text)
             decoded += text[i];
             continue;
         }
-        if (i + 2 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i + 1]))
-            || !std::isxdigit(static_cast<unsigned char>(text[i + 2])))
+        int high = i + 2 < text.size() ? foundation::asciiHexValue(text[i + 1]) : -1;
+        int low = high >= 0 ? foundation::asciiHexValue(text[i + 2]) : -1;
+        if (low < 0)
             return std::nullopt;
-        decoded += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+        decoded += static_cast<char>(high * 16 + low);
         i += 2;
     }
     if (!foundation::isValidUtf8(decoded))

@@ -2,6 +2,8 @@
 
 #include "platform/ui/Geometry.h"
 
+#include "platform/foundation/AsciiDigit.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -16,15 +18,6 @@ int toByte(double component)
     return int(std::lround(component * 255));
 }
 
-std::optional<int> hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return std::nullopt;
-}
 
 }
 
@@ -39,11 +32,11 @@ std::optional<Color> Color::fromHexString(const std::string& text)
         return std::nullopt;
     int bytes[4] = { 0, 0, 0, 255 };
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        auto high = hexDigit(digits[i]);
-        auto low = hexDigit(digits[i + 1]);
-        if (!high || !low)
+        int high = foundation::asciiHexValue(digits[i]);
+        int low = foundation::asciiHexValue(digits[i + 1]);
+        if (high < 0 || low < 0)
             return std::nullopt;
-        bytes[i / 2] = *high * 16 + *low;
+        bytes[i / 2] = high * 16 + low;
     }
     return fromBytes(bytes[0], bytes[1], bytes[2], bytes[3] / 255.0);
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/VisualFormat.h"
 
+#include "platform/foundation/AsciiDigit.h"
+
 #include "platform/ui/View.h"
 
 #include <cctype>
@@ -291,7 +293,7 @@ private:
         std::size_t start = m_position;
         auto isNameChar = [&](std::size_t i, char c) {
             return std::isalpha(static_cast<unsigned char>(c)) || c == '_'
-                || (i > start && std::isdigit(static_cast<unsigned char>(c)));
+                || (i > start && foundation::isAsciiDigit(c));
         };
         while (!atEnd() && isNameChar(m_position, m_format[m_position]))
             ++m_position;
@@ -305,10 +307,10 @@ private:
         if (end < m_format.size() && (m_format[end] == '-' || m_format[end] == '+'))
             ++end;
         if (end >= m_format.size()
-            || !(std::isdigit(static_cast<unsigned char>(m_format[end])) || m_format[end] == '.'))
+            || !(foundation::isAsciiDigit(m_format[end]) || m_format[end] == '.'))
             return std::nullopt;
         while (end < m_format.size()
-            && (std::isdigit(static_cast<unsigned char>(m_format[end])) || m_format[end] == '.'))
+            && (foundation::isAsciiDigit(m_format[end]) || m_format[end] == '.'))
             ++end;
         const char* first = m_format.data() + start + (m_format[start] == '+' ? 1 : 0);
         double value = 0;

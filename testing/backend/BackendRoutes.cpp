@@ -1,5 +1,6 @@
 #include "testing/backend/Backend.h"
 
+#include "platform/foundation/AsciiDigit.h"
 #include "platform/foundation/Dictionary.h"
 #include "testing/backend/AttributionService.h"
 #include "testing/backend/Text.h"
@@ -43,7 +44,7 @@ std::optional<std::int64_t> identifier(std::string_view text)
 bool validPhotoKey(std::string_view key)
 {
     return !key.empty() && key.size() <= kMaximumKeyLength && std::all_of(key.begin(), key.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || platform::foundation::isAsciiDigit(c) || c == '.'
             || c == '_' || c == '-';
     });
 }

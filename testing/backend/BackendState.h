@@ -4,6 +4,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Value.h"
 #include "testing/backend/BackendReply.h"
+#include "testing/backend/BackendStateFile.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace testing {
-
-class BackendStateFile;
 
 /// The in-memory data of the loopback back-end and the logic of each of its
 /// routes, as plain functions from request data to a BackendReply. The HTTP
@@ -164,12 +163,7 @@ public:
     platform::foundation::ArrayRef invoices() const;
 
 private:
-    struct Freelancer {
-        std::int64_t id { 0 };
-        std::string email;
-        std::string password;
-        std::optional<std::int64_t> businessId;
-    };
+    using Freelancer = BackendStateFile::Freelancer;
     struct Business {
         std::int64_t freelancerId { 0 };
         platform::foundation::DictionaryRef record;

@@ -1,5 +1,7 @@
 #include "testing/backend/ConversionPingStore.h"
 
+#include "platform/foundation/PercentDecoding.h"
+
 #include <cctype>
 #include <string>
 
@@ -8,49 +10,8 @@ namespace testing {
 namespace {
 
 constexpr std::string_view kActivityPrefix { "/activity;" };
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-// `text` with its "%XX" escapes decoded (a malformed one is kept as it is); "+" stays "+".
-std::string decoded(std::string_view text)
-{
-    std::string result;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0
-            && hexDigit(text[i + 2]) >= 0) {
-            result += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-            i += 2;
-        } else {
-            result += text[i];
-        }
-    }
-    return result;
-}
-
-// The pairs of `text` split at `separator`, each "key=value" (or a bare key), decoded.
-ServerRequest::Pairs pairsOf(std::string_view text, char separator)
-{
-    ServerRequest::Pairs pairs;
-    while (!text.empty()) {
-        auto end = text.find(separator);
-        auto piece = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (piece.empty())
-            continue;
-        auto equals = piece.find('=');
-        if (equals == std::string_view::npos)
-            pairs.emplace_back(decoded(piece), "");
-        else
-            pairs.emplace_back(decoded(piece.substr(0, equals)), decoded(piece.substr(equals + 1)));
-    }
-    return pairs;
-}
+// A ping's "+" is its own character, in the path and in the query alike.
+constexpr auto kPlusKept = platform::foundation::PlusSign::Kept;
 
 }
 
@@ -90,14 +51,16 @@ std::optional<ConversionPing> ConversionPing::parse(const ServerRequest& request
             && (rest.size() < 2 || !rest.ends_with("/")
                 || rest.substr(0, rest.size() - 1).find('/') != std::string_view::npos))
             return std::nullopt;
-        ping.conversionID = rest.empty() ? std::string() : decoded(rest.substr(0, rest.size() - 1));
+        ping.conversionID = rest.empty()
+            ? std::string()
+            : platform::foundation::percentDecodedLeniently(rest.substr(0, rest.size() - 1));
     } else if (path.starts_with(activityRoot)) {
         ping.service = Service::Activity;
-        ping.parameters = pairsOf(path.substr(activityRoot.size()), ';');
+        ping.parameters = ServerRequest::pairsOf(path.substr(activityRoot.size()), ';', kPlusKept);
     } else {
         return std::nullopt;
     }
-    for (auto& pair : pairsOf(query, '&'))
+    for (auto& pair : ServerRequest::pairsOf(query, '&', kPlusKept))
         ping.parameters.push_back(std::move(pair));
     return ping;
 }

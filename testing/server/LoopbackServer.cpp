@@ -29,53 +29,6 @@ constexpr std::size_t kServerThreads = 32;
 constexpr time_t kKeepAliveSeconds = 2;
 constexpr std::size_t kRequestsPerConnection = 100000;
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string decoded(std::string_view text)
-{
-    std::string result;
-    for (std::size_t index = 0; index < text.size(); ++index) {
-        char c = text[index];
-        if (c == '+') {
-            result += ' ';
-        } else if (c == '%' && index + 2 < text.size() && hexValue(text[index + 1]) >= 0
-            && hexValue(text[index + 2]) >= 0) {
-            result += static_cast<char>(hexValue(text[index + 1]) * 16 + hexValue(text[index + 2]));
-            index += 2;
-        } else {
-            result += c;
-        }
-    }
-    return result;
-}
-
-ServerRequest::Pairs pairsOf(std::string_view query)
-{
-    ServerRequest::Pairs pairs;
-    while (!query.empty()) {
-        auto amp = query.find('&');
-        auto pair = query.substr(0, amp);
-        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-        if (pair.empty())
-            continue;
-        auto equals = pair.find('=');
-        if (equals == std::string_view::npos)
-            pairs.emplace_back(decoded(pair), "");
-        else
-            pairs.emplace_back(decoded(pair.substr(0, equals)), decoded(pair.substr(equals + 1)));
-    }
-    return pairs;
-}
-
 int portOf(const sockaddr_storage& address)
 {
     if (address.ss_family == AF_INET)
@@ -194,7 +147,8 @@ void LoopbackServer::State::handle(const httplib::Request& request, httplib::Res
     received.target = request.target;
     if (auto question = request.target.find('?'); question != std::string::npos) {
         received.rawQuery = request.target.substr(question + 1);
-        received.query = pairsOf(received.rawQuery);
+        received.query
+            = ServerRequest::pairsOf(received.rawQuery, '&', platform::foundation::PlusSign::Space);
     }
     auto headers = request.headers;
     unmaskContentType(headers);

@@ -40,4 +40,25 @@ platform::foundation::Value ServerRequest::json() const
     return parsed.ok() ? parsed.value : platform::foundation::Value();
 }
 
+ServerRequest::Pairs ServerRequest::pairsOf(
+    std::string_view text, char separator, platform::foundation::PlusSign plus)
+{
+    using platform::foundation::percentDecodedLeniently;
+    Pairs pairs;
+    while (!text.empty()) {
+        auto end = text.find(separator);
+        auto piece = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (piece.empty())
+            continue;
+        auto equals = piece.find('=');
+        if (equals == std::string_view::npos)
+            pairs.emplace_back(percentDecodedLeniently(piece, plus), "");
+        else
+            pairs.emplace_back(percentDecodedLeniently(piece.substr(0, equals), plus),
+                percentDecodedLeniently(piece.substr(equals + 1), plus));
+    }
+    return pairs;
+}
+
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/PercentDecoding.h"
 #include "platform/foundation/Value.h"
 
 #include <map>
@@ -39,6 +40,10 @@ struct ServerRequest {
     std::string parameter(std::string_view name) const;
     /// The body parsed as JSON, or null when it is empty or not JSON.
     platform::foundation::Value json() const;
+
+    /// The pairs of `text` split at `separator`, each "key=value" (or a bare key), percent-decoded (a
+    /// malformed escape kept as it is); empty pieces are skipped.
+    static Pairs pairsOf(std::string_view text, char separator, platform::foundation::PlusSign plus);
 };
 
 }

@@ -1,5 +1,7 @@
 #include "Zorvik/Views/Colours/ColoursObjc.h"
 
+#include "platform/foundation/AsciiDigit.h"
+
 #include <cctype>
 #include <string>
 
@@ -12,15 +14,6 @@ namespace {
 bool isWhiteSpace(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 }
@@ -57,8 +50,8 @@ Color ColoursObjc::colorWithHexString(std::string_view text)
         return Color::gray();
     float components[3];
     for (int i = 0; i < 3; ++i) {
-        int high = hexDigit(digits[2 * i]);
-        int low = hexDigit(digits[2 * i + 1]);
+        int high = platform::foundation::asciiHexValue(digits[2 * i]);
+        int low = platform::foundation::asciiHexValue(digits[2 * i + 1]);
         if (high < 0 || low < 0)
             return Color::gray();
         components[i] = float(high * 16 + low) / 255.0f;

@@ -1,5 +1,6 @@
 #include "Zorvik/Views/InvoiceReferenceNumberView/InvoiceReferenceTextFields.h"
 
+#include "platform/foundation/AsciiDigit.h"
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
@@ -47,8 +48,7 @@ std::shared_ptr<platform::ui::View> InvoiceReferenceNumberTextField::fromNib(
 bool InvoiceReferenceNumberTextField::shouldChangeCharacters(
     platform::ui::TextField& field, platform::foundation::Utf16Range range, const std::string& replacement)
 {
-    bool digits
-        = std::all_of(replacement.begin(), replacement.end(), [](char c) { return c >= '0' && c <= '9'; });
+    bool digits = std::all_of(replacement.begin(), replacement.end(), platform::foundation::isAsciiDigit);
     return digits && LengthLimitedTextField::shouldChangeCharacters(field, range, replacement);
 }
 

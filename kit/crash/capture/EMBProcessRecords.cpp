@@ -6,6 +6,7 @@
 #include "kit/crash/capture/EMBProcess.h"
 #include "kit/crash/capture/EMBSDKLog.h"
 #include "kit/crash/capture/EMBSafeRead.h"
+#include "platform/foundation/AsciiDigit.h"
 #include "platform/foundation/QueueLabels.h"
 
 #include <cerrno>
@@ -48,10 +49,10 @@ bool numberAfter(const char* text, const char* key, std::uint64_t* value)
             const char* at = line + keyLength;
             while (*at == ' ' || *at == '\t')
                 ++at;
-            if (*at < '0' || *at > '9')
+            if (!platform::foundation::isAsciiDigit(*at))
                 return false;
             std::uint64_t number = 0;
-            for (; *at >= '0' && *at <= '9'; ++at)
+            for (; platform::foundation::isAsciiDigit(*at); ++at)
                 number = number * 10 + std::uint64_t(*at - '0');
             *value = number;
             return true;
@@ -203,9 +204,9 @@ bool EMBProcessGetInfo(const EMBProcess*, std::uint64_t* virtualSize, std::uint6
     const char* at = statm;
     bool ok = readSmallFile("/proc/self/statm", statm, sizeof statm);
     for (int i = 0; ok && i < 2; ++i) {
-        if (*at < '0' || *at > '9')
+        if (!platform::foundation::isAsciiDigit(*at))
             ok = false;
-        for (; *at >= '0' && *at <= '9'; ++at)
+        for (; platform::foundation::isAsciiDigit(*at); ++at)
             pages[i] = pages[i] * 10 + std::uint64_t(*at - '0');
         while (*at == ' ')
             ++at;

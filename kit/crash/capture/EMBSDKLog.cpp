@@ -1,5 +1,7 @@
 #include "kit/crash/capture/EMBSDKLog.h"
 
+#include "platform/foundation/AsciiDigit.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -131,7 +133,7 @@ const char* readDirective(const char* at, Directive& directive)
         directive.zeroPad = true;
         ++at;
     }
-    while (*at >= '0' && *at <= '9' && directive.width < 4096)
+    while (platform::foundation::isAsciiDigit(*at) && directive.width < 4096)
         directive.width = directive.width * 10 + std::size_t(*at++ - '0');
     switch (*at) {
     case 'h':
