@@ -27,7 +27,7 @@ Date at(const char* serverDate)
 }
 
 /// An invoice {"id", "sent", "gross_amount", "folders"} with `moves` folder entries (odd: To-Do).
-api::Invoice invoice(Value id, Value sent, std::int64_t grossAmount = 5000, int moves = 1)
+api::Invoice notifiedInvoice(Value id, Value sent, std::int64_t grossAmount = 5000, int moves = 1)
 {
     auto folders = Array::make();
     for (int move = 0; move < moves; ++move)
@@ -40,7 +40,7 @@ api::Invoice invoice(Value id, Value sent, std::int64_t grossAmount = 5000, int 
 api::Invoice sentDaysAgo(Value id, std::int64_t days, std::int64_t grossAmount = 5000, int moves = 1)
 {
     platform::foundation::Calendar calendar;
-    return invoice(std::move(id),
+    return notifiedInvoice(std::move(id),
         api::toServerDateString(calendar.addingDays(platform::foundation::now(), -days)), grossAmount, moves);
 }
 
@@ -101,7 +101,7 @@ TEST_F(InvoiceNotificationsTest, RemindersFireAt1155LocalOnTheDueDayAcrossDaylig
         for (const auto& row : block.rows) {
             SCOPED_TRACE(std::string(row.sent) + " at " + block.now);
             scheduler.reset();
-            auto sent = invoice(++id, row.sent);
+            auto sent = notifiedInvoice(++id, row.sent);
             auto fire = notifications.calculateDateAndTimeToSendNotificationForInvoice(sent);
             ASSERT_TRUE(fire);
             EXPECT_EQ(api::toServerDateString(*fire), row.fire);
@@ -126,7 +126,7 @@ TEST_F(InvoiceNotificationsTest, FromDayTwentyEightTheReminderWouldFireToday)
         EXPECT_EQ(api::toServerDateString(*fire), "2026-03-10T11:55:00.000+0000");
     }
     EXPECT_EQ(
-        notifications.calculateDateAndTimeToSendNotificationForInvoice(invoice(1, Value())), std::nullopt);
+        notifications.calculateDateAndTimeToSendNotificationForInvoice(notifiedInvoice(1, Value())), std::nullopt);
 }
 
 TEST_F(InvoiceNotificationsTest, AmountsAreBritishWhateverTheDeviceLocale)
@@ -182,7 +182,7 @@ TEST_F(InvoiceNotificationsTest, OnlyNormalToDoInvoicesWithAnIdentifierAndASentD
         { "due, day 28", sentDaysAgo(5, 28), false },
         { "late, day 31", sentDaysAgo(6, 31), false },
         { "no id", sentDaysAgo(Value(), 2), false },
-        { "no sent date", invoice(8, Value()), false },
+        { "no sent date", notifiedInvoice(8, Value()), false },
     };
     for (const auto& [what, invoice, reminded] : cases) {
         SCOPED_TRACE(what);
@@ -236,7 +236,7 @@ TEST_F(InvoiceNotificationsTest, AListInOnePassSchedulesWhatEachInvoiceInTurnWou
              sentDaysAgo(4, 19), sentDaysAgo(5, 27), sentDaysAgo(6, 28), sentDaysAgo(7, 31),
              sentDaysAgo(8, -3), sentDaysAgo(9, 4, 5000, 2), sentDaysAgo(10, 4, 5000, 3),
              sentDaysAgo(11, 4, 5000, 0), sentDaysAgo("12", 6), sentDaysAgo(12, 7), sentDaysAgo(Value(), 2),
-             invoice(14, Value()), invoice(15, "not a date"), sentDaysAgo(16, 10), sentDaysAgo(17, 10, -250),
+             notifiedInvoice(14, Value()), notifiedInvoice(15, "not a date"), sentDaysAgo(16, 10), sentDaysAgo(17, 10, -250),
              withLineItems, sentDaysAgo(2, 3) })
         list->append(each.record());
     list->append(Value("not an invoice"));
@@ -277,12 +277,12 @@ TEST_F(InvoiceNotificationsTest, FindingAndCancellingMatchTheIdentifierAsText)
     apns.setupLocalNotificationConfigWithInvoiceID(Value(), "no invoice", fire);
     scheduler.scheduleLocalNotification({ fire, "Europe/London", "not a reminder", nullptr });
 
-    auto numbered = invoice(42, Value());
-    auto named = invoice("42", Value());
+    auto numbered = notifiedInvoice(42, Value());
+    auto named = notifiedInvoice("42", Value());
     EXPECT_TRUE(apns.isNotificationScheduledForInvoice(numbered));
     EXPECT_TRUE(apns.isNotificationScheduledForInvoice(named));
-    EXPECT_FALSE(apns.isNotificationScheduledForInvoice(invoice(4, Value())));
-    EXPECT_FALSE(apns.isNotificationScheduledForInvoice(invoice(Value(), Value())));
+    EXPECT_FALSE(apns.isNotificationScheduledForInvoice(notifiedInvoice(4, Value())));
+    EXPECT_FALSE(apns.isNotificationScheduledForInvoice(notifiedInvoice(Value(), Value())));
 
     notifications.removeLocalNotificationForInvoice(named);
     EXPECT_FALSE(apns.isNotificationScheduledForInvoice(numbered));

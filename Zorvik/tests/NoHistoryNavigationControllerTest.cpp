@@ -23,7 +23,7 @@ namespace {
 using platform::ui::NavigationController;
 using platform::ui::NavigationOperation;
 using platform::ui::ViewController;
-using Screen = std::shared_ptr<ViewController>;
+using ScreenRef = std::shared_ptr<ViewController>;
 
 /// A plain screen with a name, which records its appearances.
 class Named : public ViewController {
@@ -43,7 +43,7 @@ public:
 class RecordingDelegate : public NavigationControllerAnimationDelegate {
 public:
     std::shared_ptr<platform::ui::TransitionAnimator> animationController(NavigationController& navigation,
-        NavigationOperation operation, const Screen& from, const Screen& to) override
+        NavigationOperation operation, const ScreenRef& from, const ScreenRef& to) override
     {
         auto animator
             = NavigationControllerAnimationDelegate::animationController(navigation, operation, from, to);
@@ -64,7 +64,7 @@ protected:
         ViewController::setRootViewController(*window, navigation);
     }
 
-    static Screen named(const std::string& name) { return std::make_shared<Named>(name); }
+    static ScreenRef named(const std::string& name) { return std::make_shared<Named>(name); }
 
     std::vector<std::string> stack() const
     {

@@ -33,7 +33,7 @@ struct Form {
 /// How the back-end fails a save.
 enum class Failure { NotFound, AlreadyExists, ServerError, Dropped, TimedOut };
 
-std::string describe(Failure failure)
+std::string failureName(Failure failure)
 {
     switch (failure) {
     case Failure::NotFound:
@@ -52,7 +52,7 @@ std::string describe(Failure failure)
 
 void PrintTo(Failure failure, std::ostream* out)
 {
-    *out << describe(failure);
+    *out << failureName(failure);
 }
 
 class ProfileFormOutcomesTest : public ProfileFormTest,
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFormAndFailure, ProfileFormOutcomesTest,
             Failure::TimedOut)),
     [](const auto& info) {
         return std::string(ProfileFormOutcomesTest::formAt(std::get<0>(info.param)).name)
-            + describe(std::get<1>(info.param));
+            + failureName(std::get<1>(info.param));
     });
 
 }

@@ -25,7 +25,7 @@
 namespace zorvik::test {
 namespace {
 
-using Stack = std::vector<std::string>;
+using ScreenNames = std::vector<std::string>;
 
 class StartAndEmailScreensTest : public OnboardingTest {
 protected:
@@ -127,11 +127,11 @@ TEST_F(StartAndEmailScreensTest, TheStartScreenFadesToEachRoadsEmailScreenAndOpe
         driver.wait(0.39);
         EXPECT_TRUE(navigation->isInTransition()) << "a fade of 0.4 s";
         driver.wait(0.02);
-        EXPECT_EQ(stack(), (Stack { "StartSignupViewController", road.screen }));
+        EXPECT_EQ(stack(), (ScreenNames { "StartSignupViewController", road.screen }));
         EXPECT_EQ(emailView()->message(), road.greeting);
         driver.tap("BtnTealLessThan");
         driver.wait(0.41);
-        EXPECT_EQ(stack(), Stack { "StartSignupViewController" });
+        EXPECT_EQ(stack(), ScreenNames { "StartSignupViewController" });
     }
 }
 

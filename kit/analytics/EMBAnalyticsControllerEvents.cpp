@@ -35,7 +35,7 @@ using platform::foundation::Error;
 namespace {
 
 // The date as the log shows dates: "2015-01-14 12:00:00 +0000".
-std::string describe(Date date)
+std::string logDate(Date date)
 {
     auto seconds = static_cast<std::time_t>(date.secondsSince1970);
     std::tm parts {};
@@ -62,7 +62,7 @@ void EMBAnalyticsController::logAppLaunched()
 
 void EMBAnalyticsController::logPreviousSessionCrashedOnDate(Date date)
 {
-    EMBAnalyticsLog::progress("Logging previous session crashed event {date: " + describe(date) + "}");
+    EMBAnalyticsLog::progress("Logging previous session crashed event {date: " + logDate(date) + "}");
     m_sessionMaintenanceQueue->async(
         [self = shared_from_this(), date] { self->writePreviousSessionCrash(date); });
 }
@@ -83,7 +83,7 @@ void EMBAnalyticsController::writePreviousSessionCrash(Date date)
         m_identifierGenerator->generateSessionFragmentIdentifier(), timestamp, crash->priority(), &error);
     if (!url) {
         EMBAnalyticsLog::progress("Unable to create a new session fragment to contain crash event {error: "
-            + EMBAnalyticsLog::describe(error) + "}");
+            + EMBAnalyticsLog::logDate(error) + "}");
         return;
     }
     auto file = EMBEventLogEventFile::create(*url);
@@ -93,7 +93,7 @@ void EMBAnalyticsController::writePreviousSessionCrash(Date date)
     else if (!file->appendEvent(*crash, &error))
         failure = "Unable to log crash event {error: ";
     if (failure) {
-        EMBAnalyticsLog::progress(failure + EMBAnalyticsLog::describe(error) + "}");
+        EMBAnalyticsLog::progress(failure + EMBAnalyticsLog::logDate(error) + "}");
         file = nullptr;
         m_logSessionRepository.removeLogFile(*url);
     }

@@ -24,7 +24,7 @@ std::error_code lastSystemError()
     return std::error_code(errno, std::system_category());
 }
 
-std::string describe(const std::optional<Error>& error)
+std::string errorText(const std::optional<Error>& error)
 {
     return error ? error->localizedDescription() : std::string();
 }
@@ -74,7 +74,7 @@ bool EMBEventLogFile::prepare()
     std::optional<Error> error;
     if (!openForWriting(&error)) {
         EMBAnalyticsLog::progress("EMBEventLogFile: Unable to get open file for writing at path " + path
-            + " [error: " + describe(error) + "]");
+            + " [error: " + errorText(error) + "]");
         return false;
     }
     return true;
@@ -136,7 +136,7 @@ std::optional<Bytes> EMBEventLogFile::readFromFile(std::optional<Error>* error)
     if (!openForWriting(&reopenError)) {
         if (readError)
             EMBAnalyticsLog::progress("EMBEventLogFile: Unable to reopen file for writing at path "
-                + m_fileURL.string() + " [error: " + describe(reopenError) + "]");
+                + m_fileURL.string() + " [error: " + errorText(reopenError) + "]");
         EMBFail(error, readError ? *readError : *reopenError);
         return std::nullopt;
     }

@@ -26,7 +26,7 @@ namespace {
 
 constexpr const char* kPlatformClassName { "Cairn" };
 
-void log(const std::string& message)
+void logCairn(const std::string& message)
 {
     platform::foundation::Log(Cairn::kLogPrefix).write(message);
 }
@@ -75,7 +75,7 @@ void Cairn::initializeIfNeeded() const
     } else if (auto reason = defaults->unreadableReason()) {
         // The identifier may well be in the file: a new one now would count this launch as a new install,
         // and the old one would come back with the next launch that reads the file.
-        log("The stored installation identifier cannot be read (" + *reason
+        logCairn("The stored installation identifier cannot be read (" + *reason
             + "): this launch reports no new install and sends no installation identifier");
     } else {
         firstInstall = true;
@@ -123,7 +123,7 @@ void Cairn::start(const std::vector<KitOrClass>& kits)
         std::string text;
         for (const auto& [identifier, version] : versions)
             text += (text.empty() ? "" : ", ") + identifier + " = " + version;
-        log("Initialized with kit versions: {" + text + "}");
+        logCairn("Initialized with kit versions: {" + text + "}");
     }
     manager->beginSettingsAndOnboardingOperationsWithAPIKey(*key, std::move(versions));
 }
@@ -210,7 +210,7 @@ std::optional<std::string> Cairn::APIKey()
     if (!m_APIKey)
         m_APIKey = key;
     if (m_APIKey->empty()) {
-        log("Cairn API Key is nil! Cairn won't work unless there is a valid API Key setup in Info.plist");
+        logCairn("Cairn API Key is nil! Cairn won't work unless there is a valid API Key setup in Info.plist");
         return std::nullopt;
     }
     return m_APIKey;
@@ -239,7 +239,7 @@ DictionaryRef Cairn::cairnConfig()
             "[" + name + "] Value of Info.plist key \"" + kInfoPlistConfigKey + "\" must be a NSDictionary.");
     }
     if (auto kits = config->get(kConfigKitsKey); !kits.isNull() && !kits.array())
-        log("[" + name + "] Value of Info.plist[" + name + "][" + kConfigKitsKey + "] should be a NSArray.");
+        logCairn("[" + name + "] Value of Info.plist[" + name + "][" + kConfigKitsKey + "] should be a NSArray.");
     if (!config->get(kConfigAPIKeyKey).string()) {
         throw CRNException("[" + name + "] Value of Info.plist[" + name + "][" + kConfigAPIKeyKey
             + "] must contain your " + name + " API Key.");

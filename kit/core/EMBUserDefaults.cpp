@@ -21,7 +21,7 @@ using platform::foundation::Value;
 
 namespace {
 
-const platform::foundation::Log& log()
+const platform::foundation::Log& defaultsLog()
 {
     // Never destroyed: the kits' queues may still use it while the process exits.
     static const auto* shared = new platform::foundation::Log("[Cairn:UserDefaults]");
@@ -71,10 +71,10 @@ DictionaryRef EMBUserDefaults::load()
     std::error_code error;
     auto status = fs::symlink_status(m_file, error);
     if (status.type() == fs::file_type::directory) {
-        log().write("found directory where file expected. Removing conflicting directory");
+        defaultsLog().write("found directory where file expected. Removing conflicting directory");
         fs::remove_all(m_file, error);
         if (error)
-            log().write("error removing conflicting directory: {error = " + error.message() + "}");
+            defaultsLog().write("error removing conflicting directory: {error = " + error.message() + "}");
         return Dictionary::make();
     }
     if (!fs::exists(m_file, error))
@@ -85,7 +85,7 @@ DictionaryRef EMBUserDefaults::load()
         // Perhaps only for now (permissions, a failing disk): what it holds (the installation identifier
         // among it) may be whole, so it is neither moved nor written over.
         m_unreadableReason = readError.message();
-        log().write("failed to read existing UserDefaults file: " + readError.message()
+        defaultsLog().write("failed to read existing UserDefaults file: " + readError.message()
             + "; it is left in place and the values of this run are not saved");
         return Dictionary::make();
     }
@@ -96,7 +96,7 @@ DictionaryRef EMBUserDefaults::load()
     // it): keep it aside for whoever can still read it.
     fs::path aside = asidePath(m_file);
     fs::rename(m_file, aside, error);
-    log().write("failed to read existing UserDefaults file; "
+    defaultsLog().write("failed to read existing UserDefaults file; "
         + (error ? "could not move it aside: " + error.message() : "moved it to " + aside.string()));
     return Dictionary::make();
 }
@@ -175,12 +175,12 @@ bool EMBUserDefaults::synchronize()
     if (m_unreadableReason)
         return false;
     if (!Files::createDirectories(m_directory)) {
-        log().write("failed to create directory (" + m_directory.string() + ")");
+        defaultsLog().write("failed to create directory (" + m_directory.string() + ")");
         return false;
     }
     auto text = PropertyList::xml(Value(values));
     if (!text || !Files::writeText(m_file, *text)) {
-        log().write("Unable to open file for writing at path " + m_file.string());
+        defaultsLog().write("Unable to open file for writing at path " + m_file.string());
         return false;
     }
     return true;

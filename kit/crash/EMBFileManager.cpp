@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void log(const std::string& message)
+void logFileManager(const std::string& message)
 {
     platform::foundation::Log().write(message);
 }
@@ -80,7 +80,7 @@ bool EMBFileManager::createDirectoryAtPath(const std::string& path) const
     else
         fs::permissions(path, fs::perms(0755), error);
     if (error) {
-        log("[FileManager] Unable to create directory " + path + ": " + error.message());
+        logFileManager("[FileManager] Unable to create directory " + path + ": " + error.message());
         return false;
     }
     return true;
@@ -92,7 +92,7 @@ bool EMBFileManager::removeItemAtPath(const std::string& path) const
     if (fs::remove_all(path, error) == 0 && !error)
         error = std::make_error_code(std::errc::no_such_file_or_directory);
     if (error) {
-        log("[FileManager] Failed to remove file '" + path + "' : " + error.message());
+        logFileManager("[FileManager] Failed to remove file '" + path + "' : " + error.message());
         return false;
     }
     return true;
@@ -104,7 +104,7 @@ bool EMBFileManager::removeItemAtomicallyAtPath(const std::string& path) const
     std::error_code error;
     fs::remove_all(hidden, error);
     if (std::rename(path.c_str(), hidden.c_str()) != 0) {
-        log("[FileManager] Failed to remove file '" + path + "' : " + std::strerror(errno));
+        logFileManager("[FileManager] Failed to remove file '" + path + "' : " + std::strerror(errno));
         return false;
     }
     return removeItemAtPath(hidden);
@@ -121,12 +121,12 @@ bool EMBFileManager::removeContentsOfDirectoryAtPath(const std::string& path) co
 bool EMBFileManager::moveItemAtPath(const std::string& path, const std::string& directory) const
 {
     if (path.empty() || directory.empty()) {
-        log("[FileManager] Failed to move file, inputs invalid");
+        logFileManager("[FileManager] Failed to move file, inputs invalid");
         return false;
     }
     auto destination = directory + "/" + fs::path(path).filename().string();
     if (std::rename(path.c_str(), destination.c_str()) != 0) {
-        log("[FileManager] Failed to move file: " + path + ": " + std::strerror(errno));
+        logFileManager("[FileManager] Failed to move file: " + path + ": " + std::strerror(errno));
         return false;
     }
     return true;
@@ -162,7 +162,7 @@ std::optional<std::uint64_t> EMBFileManager::fileSizeAtPath(const std::string& p
 {
     struct stat status { };
     if (stat(path.c_str(), &status) != 0) {
-        log("[Client] Unable to read file size: " + path + ": " + std::strerror(errno));
+        logFileManager("[Client] Unable to read file size: " + path + ": " + std::strerror(errno));
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(status.st_size);
@@ -194,8 +194,8 @@ void EMBFileManager::removeLegacyDirectories() const
         return;
     fs::remove_all(m_rootPath, error);
     if (error)
-        log("[Ember:FileManager] Unable to remove legacy directory structure " + error.message());
-    log("[Ember:FileManager] Removed legacy structure at " + m_rootPath);
+        logFileManager("[Ember:FileManager] Unable to remove legacy directory structure " + error.message());
+    logFileManager("[Ember:FileManager] Removed legacy structure at " + m_rootPath);
 }
 
 bool EMBFileManager::removeContentsOfAllPaths() const

@@ -14,7 +14,7 @@
 namespace kit {
 namespace {
 
-std::vector<EMBStackFrame> stackOf(const platform::foundation::Value& thread)
+std::vector<EMBStackFrame> framesOf(const platform::foundation::Value& thread)
 {
     std::vector<EMBStackFrame> frames;
     auto object = thread.dictionary();
@@ -79,7 +79,7 @@ std::optional<EMBThreadArray> EMBProcessReportOperation::threadArrayFromFile(con
             continue;
         EMBThreadArray threadArray;
         for (const auto& thread : *threads)
-            threadArray.push_back(stackOf(thread));
+            threadArray.push_back(framesOf(thread));
         return threadArray;
     }
     EMBKitLog::symbolication().write("crash record " + path + " holds no threads");

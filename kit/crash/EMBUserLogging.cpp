@@ -28,7 +28,7 @@ std::uint64_t monotonicNanoseconds()
     return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<std::uint64_t>(now.tv_nsec);
 }
 
-std::string join(const std::string& directory, const char* name)
+std::string pathIn(const std::string& directory, const char* name)
 {
     return directory + "/" + name;
 }
@@ -75,16 +75,16 @@ void writeInfo(
 void EMBUserLoggingSetUpStorages(EMBUserLoggingStorages* storages, EMBUserLoggingWritableState* writable,
     const std::string& directory, const EMBUserLoggingLimits& limits)
 {
-    storages->userKVStorage = { join(directory, "user_incremental_kv.embrecord"),
-        join(directory, "user_compacted_kv.embrecord"), 64, limits.maxCustomKeys };
-    storages->internalKVStorage = { join(directory, "internal_incremental_kv.embrecord"),
-        join(directory, "internal_compacted_kv.embrecord"), 64, kEMBInternalKVMaxKeys };
-    storages->logStorage = { join(directory, "log_a.embrecord"), join(directory, "log_b.embrecord"),
+    storages->userKVStorage = { pathIn(directory, "user_incremental_kv.embrecord"),
+        pathIn(directory, "user_compacted_kv.embrecord"), 64, limits.maxCustomKeys };
+    storages->internalKVStorage = { pathIn(directory, "internal_incremental_kv.embrecord"),
+        pathIn(directory, "internal_compacted_kv.embrecord"), 64, kEMBInternalKVMaxKeys };
+    storages->logStorage = { pathIn(directory, "log_a.embrecord"), pathIn(directory, "log_b.embrecord"),
         limits.logBufferSize, 0, true, nullptr };
-    storages->errorStorage = { join(directory, "errors_a.embrecord"), join(directory, "errors_b.embrecord"),
+    storages->errorStorage = { pathIn(directory, "errors_a.embrecord"), pathIn(directory, "errors_b.embrecord"),
         0, limits.errorReportingEnabled ? limits.maxCustomExceptions : 0, false, &writable->errorsCount };
     storages->customExceptionStorage
-        = { join(directory, "custom_exception_a.embrecord"), join(directory, "custom_exception_b.embrecord"),
+        = { pathIn(directory, "custom_exception_a.embrecord"), pathIn(directory, "custom_exception_b.embrecord"),
               0, limits.customExceptionsEnabled ? limits.maxCustomExceptions : 0, false,
               &writable->customExceptionCount };
 }

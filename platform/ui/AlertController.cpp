@@ -18,7 +18,7 @@ constexpr double sheetMargin = 8;
 constexpr double textInset = 16;
 constexpr double buttonHeight = 44;
 
-std::string styleName(AlertActionStyle style)
+std::string actionStyleSuffix(AlertActionStyle style)
 {
     switch (style) {
     case AlertActionStyle::Cancel:
@@ -131,7 +131,7 @@ std::string AlertController::summary() const
         text += " message \"" + *m_message + "\"";
     text += " actions:";
     for (auto& action : displayedActions())
-        text += " \"" + action->title() + "\"" + styleName(action->style())
+        text += " \"" + action->title() + "\"" + actionStyleSuffix(action->style())
             + (action->isEnabled() ? "" : " [disabled]");
     return text;
 }

@@ -30,7 +30,7 @@ Registry& registry()
     return instance;
 }
 
-std::string screenName()
+std::string screenSizeName()
 {
     Size size = Screen::main().bounds().size;
     return formatNumber(size.width) + "x" + formatNumber(size.height);
@@ -155,7 +155,7 @@ std::vector<std::string> NibRegistry::verifyClasses()
     for (Size size : { Screen::size320x480, Screen::size320x568 }) {
         ScopedMainScreen screen(size, Screen::main().scale());
         for (const auto& [name, sample] : samples) {
-            std::string where = name + " on a " + screenName() + " screen: ";
+            std::string where = name + " on a " + screenSizeName() + " screen: ";
             try {
                 auto view = sample();
                 if (!view) {

@@ -18,7 +18,7 @@ std::string nameWithTitle(const ViewController& controller)
     return name;
 }
 
-std::string styleName(ModalPresentationStyle style)
+std::string presentationStyleName(ModalPresentationStyle style)
 {
     switch (style) {
     case ModalPresentationStyle::OverFullScreen:
@@ -41,7 +41,7 @@ std::string printScreen(const Window& shown)
     bool first = true;
     for (auto controller = ViewController::rootViewController(shown); controller;
          controller = controller->presentedViewController()) {
-        text += first ? "root: " : "presented (" + styleName(controller->modalPresentationStyle()) + "): ";
+        text += first ? "root: " : "presented (" + presentationStyleName(controller->modalPresentationStyle()) + "): ";
         first = false;
         top = controller;
         if (auto alert = std::dynamic_pointer_cast<AlertController>(controller)) {

@@ -46,7 +46,7 @@ void addConfirm(NibBuilder& nib, platform::ui::View& root, double top)
     nib.outlet("loadingView", spinner);
 }
 
-std::shared_ptr<platform::ui::Label> label(platform::ui::View& root, double top, const std::string& text)
+std::shared_ptr<platform::ui::Label> detailLabel(platform::ui::View& root, double top, const std::string& text)
 {
     auto line = std::make_shared<platform::ui::Label>();
     line->setFrame({ kMargin, top, root.frame().width() - 2 * kMargin, kLine });
@@ -61,7 +61,7 @@ void buildCompanySummaryView(NibBuilder& nib)
     auto view = root(nib, 20 + std::size(outlets) * kLine + 80);
     double top = 20;
     for (const char* outlet : outlets) {
-        nib.outlet(outlet, label(*view, top, ""));
+        nib.outlet(outlet, detailLabel(*view, top, ""));
         top += kLine;
     }
     addConfirm(nib, *view, top + 20);
@@ -71,15 +71,15 @@ void buildCompanySummaryView(NibBuilder& nib)
 void buildCompanyLocationHeader(NibBuilder& nib)
 {
     auto view = root(nib, 20 + 2 * kLine + 10);
-    nib.outlet("nameLabel", label(*view, 20, ""));
-    nib.outlet("locationLabel", label(*view, 20 + kLine, ""));
+    nib.outlet("nameLabel", detailLabel(*view, 20, ""));
+    nib.outlet("locationLabel", detailLabel(*view, 20 + kLine, ""));
 }
 
 void buildConfirmBusinessView(NibBuilder& nib)
 {
     auto view = root(nib, 20 + 2 * kLine + 80);
-    label(*view, 20, "Is this your business?");
-    label(*view, 20 + kLine, "It goes on every invoice you send.");
+    detailLabel(*view, 20, "Is this your business?");
+    detailLabel(*view, 20 + kLine, "It goes on every invoice you send.");
     addConfirm(nib, *view, 20 + 2 * kLine + 20);
 }
 

@@ -43,7 +43,7 @@ namespace {
 constexpr double kReadOnlyHeaderHeight = 50;
 constexpr double kLogoAreaHeight = 110;
 
-std::shared_ptr<Label> label(const std::string& fontName, double size, TextAlignment alignment)
+std::shared_ptr<Label> fontLabel(const std::string& fontName, double size, TextAlignment alignment)
 {
     auto text = std::make_shared<Label>();
     text->setFont(Font::named(fontName, size).value());
@@ -68,7 +68,7 @@ void buildNavigationBar(NibBuilder& nib)
     root->addSubview(divider);
     nib.outlet("divider", divider);
 
-    auto title = label("OpenSans-SemiBold", 17, TextAlignment::Center);
+    auto title = fontLabel("OpenSans-SemiBold", 17, TextAlignment::Center);
     title->setText(std::string());
     // A title too wide for the room between the buttons (the line-items editor's count and total on a small
     // phone) is drawn smaller rather than cut.
@@ -156,7 +156,7 @@ void buildContentView(NibBuilder& nib)
     readOnly->setBackgroundColor(Color::fromBytes(0, 188, 203));
     root->addSubview(readOnly);
     outletIfDeclared(nib, "readOnlyView", readOnly);
-    auto name = label("OpenSans-SemiBold", 18, TextAlignment::Center);
+    auto name = fontLabel("OpenSans-SemiBold", 18, TextAlignment::Center);
     name->setTextColor(Color::white());
     readOnly->addSubview(name);
     nib.outlet("businessNameLabel", name);
@@ -185,7 +185,7 @@ void buildContentView(NibBuilder& nib)
     logoArea->addSubview(prompt);
     outletIfDeclared(nib, "addLogoImage", prompt);
 
-    auto nameInLogoArea = label("OpenSans-SemiBold", 18, TextAlignment::Left);
+    auto nameInLogoArea = fontLabel("OpenSans-SemiBold", 18, TextAlignment::Left);
     nameInLogoArea->setTextColor(Color::white());
     logoArea->addSubview(nameInLogoArea);
     outletIfDeclared(nib, "businessNameLabelForAddLogoView", nameInLogoArea);
@@ -245,10 +245,10 @@ std::pair<std::shared_ptr<View>, std::shared_ptr<View>> buildDialogPanel(NibBuil
 void buildOneButtonDialogView(NibBuilder& nib)
 {
     auto [root, panel] = buildDialogPanel(nib, 190);
-    auto title = label("OpenSans-SemiBold", 18, TextAlignment::Center);
+    auto title = fontLabel("OpenSans-SemiBold", 18, TextAlignment::Center);
     panel->addSubview(title);
     nib.outlet("titleLabel", title);
-    auto message = label("OpenSans-Light", 15, TextAlignment::Center);
+    auto message = fontLabel("OpenSans-Light", 15, TextAlignment::Center);
     message->setNumberOfLines(0);
     panel->addSubview(message);
     nib.outlet("messageLabel", message);
@@ -271,10 +271,10 @@ void buildTwoButtonDialogView(NibBuilder& nib)
     auto icon = std::make_shared<ImageView>();
     panel->addSubview(icon);
     nib.outlet("iconImageView", icon);
-    auto title = label("OpenSans-SemiBold", 18, TextAlignment::Center);
+    auto title = fontLabel("OpenSans-SemiBold", 18, TextAlignment::Center);
     panel->addSubview(title);
     nib.outlet("alertTitleLabel", title);
-    auto message = label("OpenSans-Light", 15, TextAlignment::Center);
+    auto message = fontLabel("OpenSans-Light", 15, TextAlignment::Center);
     message->setNumberOfLines(0);
     panel->addSubview(message);
     nib.outlet("alertMessageLabel", message);

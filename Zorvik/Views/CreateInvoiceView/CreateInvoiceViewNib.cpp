@@ -32,7 +32,7 @@ constexpr double kVATTop = 60;
 constexpr double kVATRow = 50;
 constexpr double kBelowVAT = kVATTop + kVATRow;
 
-std::shared_ptr<Button> button(NibBuilder& nib, const std::shared_ptr<platform::ui::View>& root, Rect frame,
+std::shared_ptr<Button> formButton(NibBuilder& nib, const std::shared_ptr<platform::ui::View>& root, Rect frame,
     const char* title, const char* outlet, const char* action)
 {
     auto control = std::make_shared<Button>(ButtonType::Custom, frame);
@@ -99,7 +99,7 @@ void buildCreateInvoiceView(NibBuilder& nib)
             platform::ui::widthAnchor(vat).constraintEqualToConstant(width),
             platform::ui::topAnchor(vat).constraintEqualTo(platform::ui::topAnchor(root), kVATTop) });
 
-    auto items = button(nib, root, { width - kMargin - 100, 10, 100, 24 }, "+ add items",
+    auto items = formButton(nib, root, { width - kMargin - 100, 10, 100, 24 }, "+ add items",
         "addLineItemsButton", "addLineItems");
     items->setHidden(true);
 
@@ -113,7 +113,7 @@ void buildCreateInvoiceView(NibBuilder& nib)
     auto email
         = std::static_pointer_cast<platform::ui::TextField>(nib.custom("EmailTextField", Rect::zero()));
     field(nib, root, email, y, "Email address", "recipientEmailTextField", "emailImage", "IconEmailEmpty");
-    auto contacts = button(nib, root, { width - kMargin - 30, y + 7, 30, 30 }, nullptr,
+    auto contacts = formButton(nib, root, { width - kMargin - 30, y + 7, 30, 30 }, nullptr,
         "addContactFromAddressBookButton", "showAddContactFromAddressBookView");
     contacts->setAccessibilityLabel("Contacts");
     contacts->setHidden(true);
@@ -127,7 +127,7 @@ void buildCreateInvoiceView(NibBuilder& nib)
     date->setFrame({ kMargin, y, 140, 24 });
     root->addSubview(date);
     nib.outlet("dateLabel", date);
-    auto referenceButton = button(
+    auto referenceButton = formButton(
         nib, root, { width - kMargin - 140, y, 140, 24 }, nullptr, nullptr, "showInvoiceReferenceNumberView");
     auto reference = std::make_shared<Label>();
     reference->setFrame({ 0, 0, 140, 24 });
@@ -136,7 +136,7 @@ void buildCreateInvoiceView(NibBuilder& nib)
     nib.outlet("referenceLabel", reference);
     y += 34;
 
-    button(nib, root, { kMargin, y, 80, 30 }, "More", "moreButton", "showMoreMenu");
+    formButton(nib, root, { kMargin, y, 80, 30 }, "More", "moreButton", "showMoreMenu");
     auto deleteIcon = std::make_shared<ImageView>(Rect { width - kMargin - 110, y + 5, kIcon, kIcon });
     root->addSubview(deleteIcon);
     nib.outlet("deleteIcon", deleteIcon);

@@ -31,7 +31,7 @@ using platform::ui::View;
 
 namespace {
 
-template<class T = Label> std::shared_ptr<T> label(Rect frame, const char* font, double size, Color colour)
+template<class T = Label> std::shared_ptr<T> cellLabel(Rect frame, const char* font, double size, Color colour)
 {
     auto made = std::make_shared<T>(frame);
     made->setFont(appFont(font, size));
@@ -47,24 +47,24 @@ void buildInvoiceTableCellView(NibBuilder& nib)
     auto icon = std::make_shared<platform::ui::ImageView>(Rect { 12, 14, 16, 16 });
     root->addSubview(icon);
     nib.outlet("statusIcon", icon);
-    auto title = label({ 34, 10, 120, 22 }, "OpenSans-SemiBold", 15, ColoursObjc::teal());
+    auto title = cellLabel({ 34, 10, 120, 22 }, "OpenSans-SemiBold", 15, ColoursObjc::teal());
     root->addSubview(title);
     nib.outlet("titleLabel", title);
-    auto date = label<FriendlyDateLabel>({ 154, 10, 154, 22 }, "OpenSans-Light", 13, ColoursObjc::teal());
+    auto date = cellLabel<FriendlyDateLabel>({ 154, 10, 154, 22 }, "OpenSans-Light", 13, ColoursObjc::teal());
     date->setTextAlignment(platform::ui::TextAlignment::Right);
     root->addSubview(date);
     nib.outlet("dateLabel", date);
-    auto day = label<FriendlyDayLabel>({ 154, 10, 154, 22 }, "OpenSans-Light", 13, ColoursObjc::lateRed());
+    auto day = cellLabel<FriendlyDayLabel>({ 154, 10, 154, 22 }, "OpenSans-Light", 13, ColoursObjc::lateRed());
     day->setTextAlignment(platform::ui::TextAlignment::Right);
     root->addSubview(day);
     nib.outlet("dayLabel", day);
-    auto description = label({ 34, 32, 180, 20 }, "OpenSans-Light", 14, Color::black());
+    auto description = cellLabel({ 34, 32, 180, 20 }, "OpenSans-Light", 14, Color::black());
     root->addSubview(description);
     nib.outlet("descriptionLabel", description);
-    auto company = label({ 34, 52, 180, 18 }, "OpenSans-Light", 12, grey);
+    auto company = cellLabel({ 34, 52, 180, 18 }, "OpenSans-Light", 12, grey);
     root->addSubview(company);
     nib.outlet("companyNameLabel", company);
-    auto amount = label<CurrencyLabel>({ 214, 36, 94, 26 }, "OpenSans-SemiBold", 17, Color::black());
+    auto amount = cellLabel<CurrencyLabel>({ 214, 36, 94, 26 }, "OpenSans-SemiBold", 17, Color::black());
     amount->setTextAlignment(platform::ui::TextAlignment::Right);
     root->addSubview(amount);
     nib.outlet("amountLabel", amount);
@@ -87,11 +87,11 @@ void buildEmptyFolderView(NibBuilder& nib)
     auto icon = std::make_shared<platform::ui::ImageView>(Rect { 120, 90, 80, 80 });
     root->addSubview(icon);
     nib.outlet("icon", icon);
-    auto title = label({ 20, 186, 280, 26 }, "OpenSans-SemiBold", 18, ColoursObjc::teal());
+    auto title = cellLabel({ 20, 186, 280, 26 }, "OpenSans-SemiBold", 18, ColoursObjc::teal());
     title->setTextAlignment(platform::ui::TextAlignment::Center);
     root->addSubview(title);
     nib.outlet("title", title);
-    auto explanation = label({ 30, 216, 260, 44 }, "OpenSans-Light", 14, Color::fromWhite(0.45));
+    auto explanation = cellLabel({ 30, 216, 260, 44 }, "OpenSans-Light", 14, Color::fromWhite(0.45));
     explanation->setTextAlignment(platform::ui::TextAlignment::Center);
     explanation->setNumberOfLines(2);
     root->addSubview(explanation);

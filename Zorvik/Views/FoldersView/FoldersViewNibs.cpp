@@ -40,7 +40,7 @@ using platform::ui::View;
 
 namespace {
 
-std::shared_ptr<Button> button(Rect frame, const char* title, Color colour, double size)
+std::shared_ptr<Button> titledButton(Rect frame, const char* title, Color colour, double size)
 {
     auto made = std::make_shared<Button>(ButtonType::Custom, frame);
     made->setTitle(std::string(title));
@@ -57,18 +57,18 @@ void buildFoldersView(NibBuilder& nib)
     auto bar = std::make_shared<View>(Rect { 0, 0, 320, 108 });
     bar->setBackgroundColor(ColoursObjc::teal());
     root->addSubview(bar);
-    auto settings = button({ 8, 20, 80, 44 }, "Settings", Color::white(), 14);
+    auto settings = titledButton({ 8, 20, 80, 44 }, "Settings", Color::white(), 14);
     root->addSubview(settings);
     nib.connectAction(*settings, ControlEvent::TouchUpInside, "showSettings");
-    auto summary = button({ 232, 20, 80, 44 }, "Summary", Color::white(), 14);
+    auto summary = titledButton({ 232, 20, 80, 44 }, "Summary", Color::white(), 14);
     root->addSubview(summary);
     nib.connectAction(*summary, ControlEvent::TouchUpInside, "showInvoiceSummary");
 
-    auto sent = button({ 0, 64, 160, 44 }, "To-Do", Color::white().withAlpha(0.6), 16);
+    auto sent = titledButton({ 0, 64, 160, 44 }, "To-Do", Color::white().withAlpha(0.6), 16);
     root->addSubview(sent);
     nib.outlet("sentButton", sent);
     nib.connectAction(*sent, ControlEvent::TouchUpInside, "showSentView");
-    auto done = button({ 160, 64, 160, 44 }, "Done", Color::white().withAlpha(0.6), 16);
+    auto done = titledButton({ 160, 64, 160, 44 }, "Done", Color::white().withAlpha(0.6), 16);
     root->addSubview(done);
     nib.outlet("doneButton", done);
     nib.connectAction(*done, ControlEvent::TouchUpInside, "showDoneView");
@@ -84,7 +84,7 @@ void buildFoldersView(NibBuilder& nib)
     auto holder = std::make_shared<View>(Rect { 0, 108, 320, 400 });
     root->addSubview(holder);
     nib.outlet("viewHolder", holder);
-    auto create = button({ 0, 508, 320, 60 }, "New invoice", Color::white(), 17);
+    auto create = titledButton({ 0, 508, 320, 60 }, "New invoice", Color::white(), 17);
     create->setBackgroundColor(ColoursObjc::teal());
     root->addSubview(create);
     nib.connectAction(*create, ControlEvent::TouchUpInside, "createInvoicePressed");

@@ -31,7 +31,7 @@ namespace {
 // The height of one row of a VAT view.
 constexpr double kVATRowHeight = 50;
 
-std::shared_ptr<Label> label(const std::string& text, TextAlignment alignment = TextAlignment::Left)
+std::shared_ptr<Label> rowLabel(const std::string& text, TextAlignment alignment = TextAlignment::Left)
 {
     auto made = std::make_shared<Label>();
     made->setText(text);
@@ -55,7 +55,7 @@ void buildSmallVATView(NibBuilder& nib)
     root->addSubview(vatSwitch);
     nib.outlet("vatSwitch", vatSwitch);
     nib.connectAction(*vatSwitch, ControlEvent::ValueChanged, "switchToggled");
-    auto title = label("20% VAT");
+    auto title = rowLabel("20% VAT");
     root->addSubview(title);
     auto amount = nib.custom<CurrencyLabel>("CurrencyLabel", Rect::zero());
     amount->setTextAlignment(TextAlignment::Right);
@@ -95,7 +95,7 @@ std::shared_ptr<View> buildSwitchRow(NibBuilder& nib)
     auto readOnly = std::make_shared<View>();
     row->addSubview(readOnly);
     nib.outlet("vatMarginViewReadOnly", readOnly);
-    auto readOnlyLine = label("");
+    auto readOnlyLine = rowLabel("");
     readOnly->addSubview(readOnlyLine);
     nib.outlet("marginLReadOnlyLabel", readOnlyLine);
 
@@ -131,10 +131,10 @@ void buildAmountsRow(NibBuilder& nib)
     auto amounts = std::make_shared<View>();
     row->addSubview(amounts);
     nib.outlet("vatMarginView", amounts);
-    auto vatTitle = label("VAT 20%");
+    auto vatTitle = rowLabel("VAT 20%");
     auto margin = amountDisplay(nib);
     nib.outlet("marginTextField", margin);
-    auto totalTitle = label("Total", TextAlignment::Right);
+    auto totalTitle = rowLabel("Total", TextAlignment::Right);
     auto total = amountDisplay(nib);
     nib.outlet("totalTextField", total);
     // The row gives its titles little room on a 320-point phone: they shrink rather than lose letters.

@@ -34,7 +34,7 @@ namespace {
 // The height of each row of the amount view.
 constexpr double kAmountRowHeight = 60;
 
-std::shared_ptr<Button> textButton(const std::string& title)
+std::shared_ptr<Button> tealTextButton(const std::string& title)
 {
     auto button = std::make_shared<Button>(ButtonType::Custom);
     button->setTitle(title, ControlState::Normal);
@@ -48,13 +48,13 @@ void buildLineItemsAmountView(NibBuilder& nib)
     auto amount = nib.custom<CurrencyTextField>("CurrencyTextField", Rect::zero());
     amount->setPlaceholder(std::string("unit price"));
     nib.outlet("amountField", amount);
-    auto fewer = textButton("-");
+    auto fewer = tealTextButton("-");
     nib.outlet("decrementButton", fewer);
     nib.connectAction(*fewer, ControlEvent::TouchUpInside, "decrementQuantity");
     auto quantity = std::make_shared<Label>();
     quantity->setTextAlignment(TextAlignment::Center);
     nib.outlet("quantityLabel", quantity);
-    auto more = textButton("+");
+    auto more = tealTextButton("+");
     nib.outlet("incrementButton", more);
     nib.connectAction(*more, ControlEvent::TouchUpInside, "incrementQuantity");
     for (const std::shared_ptr<View>& view :
@@ -88,7 +88,7 @@ void buildLineItemTableViewCell(NibBuilder& nib)
 
     auto description = nib.custom<LineItemDescriptionTextField>("LineItemDescriptionTextField", Rect::zero());
     nib.outlet(*cell, "itemDescriptionText", description);
-    auto remove = textButton("×");
+    auto remove = tealTextButton("×");
     nib.outlet(*cell, "deleteLineItemButton", remove);
     remove->addAction(ControlEvent::TouchUpInside,
         [action = cell->action("deletePressed")](auto& sender) { action(sender); });
@@ -126,7 +126,7 @@ void buildLineItemsTableViewFooter(NibBuilder& nib)
 {
     auto root = nib.topLevel(
         std::make_shared<View>(Rect { 0, 0, platform::ui::Screen::main().bounds().width(), 60 }));
-    auto add = textButton("+ add item");
+    auto add = tealTextButton("+ add item");
     root->addSubview(add);
     nib.outlet("addNewLineItemButton", add);
     nib.connectAction(*add, ControlEvent::TouchUpInside, "addNewInvoiceClicked");

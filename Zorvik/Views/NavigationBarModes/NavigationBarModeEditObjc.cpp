@@ -23,7 +23,7 @@ std::shared_ptr<NavigationBarTheme> disabledThemeWithBackImage(const std::string
         Image::named(imageName), std::nullopt, nullptr, AttributedString("done"));
 }
 
-AttributedString textInFont(const std::string& text, const std::string& fontName)
+AttributedString textInNamedFont(const std::string& text, const std::string& fontName)
 {
     TextAttributes attributes;
     attributes.font = Font::named(fontName, 16).value();
@@ -61,7 +61,7 @@ std::shared_ptr<NavigationBarTheme> NavigationBarModeEditObjc::defaultDisabledTh
 std::shared_ptr<NavigationBarTheme> NavigationBarModeEditObjc::defaultEditingTheme()
 {
     return std::make_shared<NavigationBarTheme>(Color::white(), Color::black(), Color::black().withAlpha(0.4),
-        nullptr, textInFont("cancel", "OpenSans-Light"), nullptr, textInFont("save", "OpenSans-SemiBold"));
+        nullptr, textInNamedFont("cancel", "OpenSans-Light"), nullptr, textInNamedFont("save", "OpenSans-SemiBold"));
 }
 
 std::shared_ptr<NavigationBarTheme> NavigationBarModeEditObjc::defaultEditing() const

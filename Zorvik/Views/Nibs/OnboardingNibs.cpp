@@ -44,7 +44,7 @@ namespace {
 
 
 // A white-titled button, its title greyed while disabled.
-std::shared_ptr<Button> textButton(Rect frame, const std::string& title, double size = 18)
+std::shared_ptr<Button> whiteTextButton(Rect frame, const std::string& title, double size = 18)
 {
     auto button = std::make_shared<Button>(ButtonType::Custom, frame);
     button->setTitle(title);
@@ -79,7 +79,7 @@ void buildEnterEmailView(NibBuilder& nib, bool small)
     root->addSubview(field);
     nib.outlet("emailTextField", field);
 
-    auto next = textButton({ width / 2 - 60, fieldTop + 54, 120, 44 }, EnterEmailView::kNextTitle);
+    auto next = whiteTextButton({ width / 2 - 60, fieldTop + 54, 120, 44 }, EnterEmailView::kNextTitle);
     next->setEnabled(false);
     root->addSubview(next);
     nib.outlet("nextButton", next);
@@ -145,17 +145,17 @@ void buildStartSignupView(NibBuilder& nib)
     root->addSubview(dots);
     nib.outlet("pageControl", dots);
 
-    auto signUp = textButton({ 20, height - 130, width / 2 - 30, 44 }, StartSignupView::kSignUpTitle);
+    auto signUp = whiteTextButton({ 20, height - 130, width / 2 - 30, 44 }, StartSignupView::kSignUpTitle);
     signUp->setBackgroundColor(Color::fromBytes(0, 188, 203));
     root->addSubview(signUp);
     nib.connectAction(*signUp, ControlEvent::TouchUpInside, "userWantsToSignUp");
 
     auto logIn
-        = textButton({ width / 2 + 10, height - 130, width / 2 - 30, 44 }, StartSignupView::kLogInTitle);
+        = whiteTextButton({ width / 2 + 10, height - 130, width / 2 - 30, 44 }, StartSignupView::kLogInTitle);
     root->addSubview(logIn);
     nib.connectAction(*logIn, ControlEvent::TouchUpInside, "userWantsToLogin");
 
-    auto terms = textButton({ 20, height - 60, width - 40, 30 }, StartSignupView::kTermsTitle, 13);
+    auto terms = whiteTextButton({ 20, height - 60, width - 40, 30 }, StartSignupView::kTermsTitle, 13);
     root->addSubview(terms);
     nib.connectAction(*terms, ControlEvent::TouchUpInside, "userWantsToSeeTerms");
 }
@@ -173,7 +173,7 @@ void buildWelcomeView(NibBuilder& nib)
     text->setText(std::string("Your account is ready. Write your first invoice."));
     root->addSubview(text);
     auto start
-        = textButton({ width / 2 - 80, bounds.height() - 120, 160, 44 }, WelcomeView::kGetStartedTitle);
+        = whiteTextButton({ width / 2 - 80, bounds.height() - 120, 160, 44 }, WelcomeView::kGetStartedTitle);
     start->setBackgroundColor(Color::fromBytes(0, 188, 203));
     root->addSubview(start);
     nib.connectAction(*start, ControlEvent::TouchUpInside, "getStarted");

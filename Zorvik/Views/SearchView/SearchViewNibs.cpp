@@ -38,7 +38,7 @@ double screenWidth()
     return platform::ui::Screen::main().bounds().width();
 }
 
-std::shared_ptr<Label> label(Rect frame, double size, const std::string& fontName = "OpenSans-Regular")
+std::shared_ptr<Label> searchLabel(Rect frame, double size, const std::string& fontName = "OpenSans-Regular")
 {
     auto text = std::make_shared<Label>(frame);
     text->setFont(Font::named(fontName, size).value());
@@ -87,7 +87,7 @@ void buildEmptySearchResultsView(NibBuilder& nib)
     auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, 200 }));
     auto background = added(root, std::make_shared<View>(Rect { 0, 0, width, 200 }));
     nib.outlet("view", background);
-    auto text = added(root, label({ 20, 40, width - 40, 44 }, 15));
+    auto text = added(root, searchLabel({ 20, 40, width - 40, 44 }, 15));
     text->setTextAlignment(platform::ui::TextAlignment::Center);
     text->setNumberOfLines(2);
     nib.outlet("label", text);
@@ -98,7 +98,7 @@ void buildSearchTermTableCell(NibBuilder& nib)
     double width = screenWidth();
     auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kResultRowHeight }));
     nib.outlet("image", added(root, std::make_shared<ImageView>(Rect { 12, 7, 30, 30 })));
-    nib.outlet("searchTermLabel", added(root, label({ 52, 0, width - 96, kResultRowHeight }, 16)));
+    nib.outlet("searchTermLabel", added(root, searchLabel({ 52, 0, width - 96, kResultRowHeight }, 16)));
     nib.outlet("arrowImageView", added(root, std::make_shared<ImageView>(Rect { width - 36, 11, 22, 22 })));
 }
 
@@ -107,7 +107,7 @@ void buildSearchStatusTableCell(NibBuilder& nib)
     double width = screenWidth();
     auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kResultRowHeight }));
     nib.outlet("searchStatusLabel",
-        added(root, label({ 52, 0, width - 64, kResultRowHeight }, 14, "OpenSans-Light")));
+        added(root, searchLabel({ 52, 0, width - 64, kResultRowHeight }, 14, "OpenSans-Light")));
 }
 
 void buildCompaniesSearchResultsTableCell(NibBuilder& nib)
@@ -115,7 +115,7 @@ void buildCompaniesSearchResultsTableCell(NibBuilder& nib)
     double width = screenWidth();
     auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kResultRowHeight }));
     nib.outlet("companyNameLabel",
-        added(root, label({ 16, 0, width - 60, kResultRowHeight }, 15, "OpenSans-Light")));
+        added(root, searchLabel({ 16, 0, width - 60, kResultRowHeight }, 15, "OpenSans-Light")));
     nib.outlet("selectIcon", added(root, std::make_shared<ImageView>(Rect { width - 36, 11, 22, 22 })));
 }
 
@@ -123,8 +123,8 @@ void buildAddressBookContactSearchResultsTableCell(NibBuilder& nib)
 {
     double width = screenWidth();
     auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kResultRowHeight }));
-    nib.outlet("contactNameLabel", added(root, label({ 16, 3, width - 32, 20 }, 15, "OpenSans-SemiBold")));
-    nib.outlet("contactEmailLabel", added(root, label({ 16, 23, width - 32, 18 }, 12, "OpenSans-Light")));
+    nib.outlet("contactNameLabel", added(root, searchLabel({ 16, 3, width - 32, 20 }, 15, "OpenSans-SemiBold")));
+    nib.outlet("contactEmailLabel", added(root, searchLabel({ 16, 23, width - 32, 18 }, 12, "OpenSans-Light")));
 }
 
 std::shared_ptr<SearchResultsTableCellColourScheme> sampleRowScheme()

@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::foundation::Error;
 using platform::foundation::mainQueue;
-using Repository = EMBEventLogSessionRepository;
+using SessionRepository = EMBEventLogSessionRepository;
 
 class EMBAnalyticsNetworkingClientTest : public ::testing::Test {
 protected:
@@ -31,12 +31,12 @@ protected:
     std::vector<fs::path> packagedFragment(const std::vector<std::pair<std::uint64_t, std::string>>& lines)
     {
         auto active = repository.sessionFragmentDirectoryURLForStateName(
-            Repository::kActiveStateName, "session", 1421236800000, "fragment", 1421236800000);
+            SessionRepository::kActiveStateName, "session", 1421236800000, "fragment", 1421236800000);
         auto packaged
-            = repository.prepSessionFragmentDirectoryURLForStateName(Repository::kPackagedStateName, *active);
+            = repository.prepSessionFragmentDirectoryURLForStateName(SessionRepository::kPackagedStateName, *active);
         EXPECT_TRUE(active && packaged);
         for (const auto& [priority, line] : lines) {
-            auto log = *active / *Repository::activeEventLogFileNameForPriority(priority);
+            auto log = *active / *SessionRepository::activeEventLogFileNameForPriority(priority);
             std::ofstream(log, std::ios::binary) << line;
             EXPECT_TRUE(EMBCompressionGZipFile(log, *packaged / (log.filename().string() + ".zip")));
         }
@@ -75,7 +75,7 @@ protected:
     }
 
     ::testing::TemporaryDirectory root;
-    Repository repository { root.path() / "analytics" };
+    SessionRepository repository { root.path() / "analytics" };
     testing::Backend backend;
     EMBAnalyticsNetworkingClient client;
 };

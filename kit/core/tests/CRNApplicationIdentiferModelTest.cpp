@@ -7,6 +7,7 @@
 #include "platform/foundation/PropertyList.h"
 
 #include "kit/core/tests/Sha1Sum.h"
+#include "kit/core/tests/WordAfter.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -25,22 +26,13 @@ using platform::foundation::ExecutableImage;
 using platform::foundation::Files;
 using platform::foundation::Value;
 
-std::string wordAfter(const std::string& text, const std::string& marker)
-{
-    auto at = text.find(marker);
-    if (at == std::string::npos)
-        return {};
-    at += marker.size();
-    return text.substr(at, text.find_first_of(" \n", at) - at);
-}
-
 using kit::test::sha1sum;
 
 // The UUID llvm-otool, the oracle, reads in a thin Mach-O file, as 32 lower-case hex digits.
 std::string otoolUUID(const fs::path& path)
 {
     testing::ChildProcess tool({ ZORVIK_LLVM_OTOOL, "-l", path.string() });
-    auto uuid = wordAfter(tool.readAll(std::chrono::seconds(10)), " uuid ");
+    auto uuid = test::wordAfter(tool.readAll(std::chrono::seconds(10)), " uuid ");
     std::erase(uuid, '-');
     std::transform(uuid.begin(), uuid.end(), uuid.begin(), ::tolower);
     return uuid;
@@ -73,12 +65,12 @@ TEST_F(CRNApplicationIdentiferModelTest, TheRunningProgramIsKnownByItsBuildId)
 
     testing::ChildProcess readelf({ "/usr/bin/readelf", "-n", fs::read_symlink("/proc/self/exe").string() });
     auto notes = readelf.readAll(std::chrono::seconds(10));
-    auto uuid = wordAfter(notes, "Build ID: ").substr(0, 32);
+    auto uuid = test::wordAfter(notes, "Build ID: ").substr(0, 32);
     ASSERT_EQ(uuid.size(), 32u);
     EXPECT_EQ(model->architectureUUIDMap(),
         (CRNApplicationIdentiferModel::ArchitectureUUIDMap { { "x86_64", uuid } }));
     EXPECT_EQ(model->instanceIdentifier(), sha1sum(uuid));
-    auto abi = wordAfter(notes, "OS: Linux, ABI: ");
+    auto abi = test::wordAfter(notes, "OS: Linux, ABI: ");
     EXPECT_EQ(model->minimumSDKString(), abi.empty() ? "0.0.0" : abi);
     EXPECT_EQ(model->installID(), "INSTALL-1");
     EXPECT_EQ(model->bundleIdentifier(), "com.zorvik_Zorvik");

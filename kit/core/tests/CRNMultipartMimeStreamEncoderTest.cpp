@@ -48,7 +48,7 @@ private:
 
 // Python's email parser, the oracle, reading a body as the server would: the parts' names, file names,
 // types and payload sizes and texts, one line per part.
-std::string parsedByPython(const std::string& contentType, const std::string& body)
+std::string multipartParsedByPython(const std::string& contentType, const std::string& body)
 {
     testing::ChildProcess python({ "/usr/bin/python3", "-c",
         "import sys, email, email.policy\n"
@@ -127,7 +127,7 @@ TEST(CRNMultipartMimeStreamEncoderTest, PythonsEmailParserReadsTheBody)
     std::ifstream written(folder.path() / "body", std::ios::binary);
     std::string body { std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>() };
     EXPECT_EQ(std::to_string(body.size()), encoder.contentLengthHTTPHeaderValue());
-    EXPECT_EQ(parsedByPython(encoder.contentTypeHTTPHeaderValue(), body),
+    EXPECT_EQ(multipartParsedByPython(encoder.contentTypeHTTPHeaderValue(), body),
         "app[name]|None|text/plain|Zorvik £ invoices\n"
         "flag|None|text/plain|1\n"
         "report|report.bin|application/octet-stream|70000\n");
@@ -181,7 +181,7 @@ TEST(CRNMultipartMimeStreamEncoderTest, PopulatedRequestsCarryTheBodyWithItsType
     // The type is replaced in its place, not sent twice.
     ASSERT_EQ(request.headers.size(), 3u);
     EXPECT_EQ(request.headers[0].first, "Content-Type");
-    EXPECT_EQ(parsedByPython(*contentType, request.body),
+    EXPECT_EQ(multipartParsedByPython(*contentType, request.body),
         "app[name]|None|text/plain|Zorvik\n"
         "app[icon][data]|icon.png|image/png|4\n");
 

@@ -32,7 +32,7 @@ using platform::foundation::Files;
 using platform::foundation::mainQueue;
 using platform::foundation::Value;
 
-constexpr const char* kAppsPath { "/spi/v1/platforms/ios/apps" };
+constexpr const char* kCreateAppPath { "/spi/v1/platforms/ios/apps" };
 
 class RecordingOnboardingDelegate : public CRNOnboardingOperationDelegate {
 public:
@@ -134,7 +134,7 @@ TEST_F(CRNOnboardingOperationTest, ACreateSendsTheAppsFormInOrder)
     auto request = m_backend.lastRequest();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->method, "POST");
-    EXPECT_EQ(request->path, kAppsPath);
+    EXPECT_EQ(request->path, kCreateAppPath);
     EXPECT_EQ(request->header("Content-Length"), std::to_string(request->body.size()));
     EXPECT_TRUE(request->body.starts_with("MIME-Version: 1.0\r\n"));
 
@@ -174,7 +174,7 @@ TEST_F(CRNOnboardingOperationTest, AnUpdatePutsTheFormToTheAppsRecord)
     EXPECT_EQ(m_delegate->calls(), std::vector<std::string> { "update" });
     EXPECT_FALSE(m_delegate->error());
     EXPECT_EQ(m_backend.lastRequest()->method, "PUT");
-    EXPECT_EQ(m_backend.lastRequest()->path, std::string(kAppsPath) + "/com.zorvik.Zorvik");
+    EXPECT_EQ(m_backend.lastRequest()->path, std::string(kCreateAppPath) + "/com.zorvik.Zorvik");
     EXPECT_EQ(m_backend.kit().app("ios", "com.zorvik.Zorvik")->get("build_version"), Value("7"));
 }
 

@@ -10,7 +10,7 @@ using platform::foundation::Value;
 namespace {
 
 // The query as Python's urllib.parse reads it: "name=value" per parameter, one per line.
-std::string parsedByPython(const std::string& url)
+std::string queryParsedByPython(const std::string& url)
 {
     testing::ChildProcess python({ "/usr/bin/python3", "-c",
         "import sys, urllib.parse\n"
@@ -60,7 +60,7 @@ TEST(CRNURLBuilderTest, ValuesReachTheServerAsGiven)
         expected += "p" + std::to_string(index) + "=" + cases[index].second + "\n";
     }
     ASSERT_TRUE(builder.URL()) << builder.URLString();
-    EXPECT_EQ(parsedByPython(builder.URLString()), expected);
+    EXPECT_EQ(queryParsedByPython(builder.URLString()), expected);
 }
 
 TEST(CRNURLBuilderTest, EscapedComponentsKeepOnlyUnreservedCharacters)

@@ -1,5 +1,7 @@
 #include "kit/core/EMBMachO.h"
 
+#include "kit/core/tests/WordAfter.h"
+
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 
@@ -32,16 +34,6 @@ struct Otool {
     std::uint32_t textOffset { 0 };
 };
 
-// The word that follows `marker` at or after `from` in `text` ("" when there is none).
-std::string wordAfter(const std::string& text, const std::string& marker, std::size_t from = 0)
-{
-    auto at = text.find(marker, from);
-    if (at == std::string::npos)
-        return {};
-    at += marker.size();
-    return text.substr(at, text.find_first_of(" \n", at) - at);
-}
-
 Otool otool(const fs::path& path)
 {
     testing::ChildProcess tool({ ZORVIK_LLVM_OTOOL, "-l", path.string() });
@@ -50,19 +42,19 @@ Otool otool(const fs::path& path)
     for (auto at = output.find("Load command "); at != std::string::npos;
          at = output.find("Load command ", at + 1))
         ++seen.loadCommands;
-    seen.uuid = wordAfter(output, " uuid ");
+    seen.uuid = test::wordAfter(output, " uuid ");
     seen.uuid.erase(std::remove(seen.uuid.begin(), seen.uuid.end(), '-'), seen.uuid.end());
     std::transform(seen.uuid.begin(), seen.uuid.end(), seen.uuid.begin(), ::tolower);
     auto versionMinimum = output.find("LC_VERSION_MIN_IPHONEOS");
     if (versionMinimum != std::string::npos) {
-        seen.minimumVersion = wordAfter(output, " version ", versionMinimum);
-        seen.sdkVersion = wordAfter(output, " sdk ", versionMinimum);
+        seen.minimumVersion = test::wordAfter(output, " version ", versionMinimum);
+        seen.sdkVersion = test::wordAfter(output, " sdk ", versionMinimum);
     }
     auto text = output.find("sectname __text");
     if (text != std::string::npos) {
-        seen.textAddress = std::stoull(wordAfter(output, " addr ", text), nullptr, 16);
-        seen.textSize = std::stoull(wordAfter(output, " size ", text), nullptr, 16);
-        seen.textOffset = static_cast<std::uint32_t>(std::stoul(wordAfter(output, " offset ", text)));
+        seen.textAddress = std::stoull(test::wordAfter(output, " addr ", text), nullptr, 16);
+        seen.textSize = std::stoull(test::wordAfter(output, " size ", text), nullptr, 16);
+        seen.textOffset = static_cast<std::uint32_t>(std::stoul(test::wordAfter(output, " offset ", text)));
     }
     return seen;
 }

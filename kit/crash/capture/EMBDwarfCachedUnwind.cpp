@@ -51,7 +51,7 @@ struct PlainRegisters {
 // pointers names throughout, comes straight through; the frame pointer is tried before the rest, and the
 // registers no plain row changes are read from the frame's. False for a number that names no register (a
 // damaged row).
-inline bool cfaOf(const EMBDwarfPlainRow& row, const PlainRegisters& plain, const std::uint64_t* registers,
+inline bool plainRowCfa(const EMBDwarfPlainRow& row, const PlainRegisters& plain, const std::uint64_t* registers,
     std::uint64_t* cfa)
 {
     std::uint64_t base = plain.sp;
@@ -149,7 +149,7 @@ bool EMBDwarfUnwindApplyPlainRow(
     std::uint64_t* registers = frame->context.registers;
     PlainRegisters plain(registers);
     std::uint64_t cfa = 0;
-    if (row.slotCount > EMBDwarfPlainRow::kMaxSlots || !cfaOf(row, plain, registers, &cfa)) {
+    if (row.slotCount > EMBDwarfPlainRow::kMaxSlots || !plainRowCfa(row, plain, registers, &cfa)) {
         EMBSDKFileLog("%s: Error: damaged cached row\n", __func__);
         return false;
     }
@@ -195,7 +195,7 @@ std::uint32_t EMBDwarfUnwindCachedFrames(const EMBDwarfRuleCache& cache, const E
     EMBDwarfPlainRow row;
     std::uint64_t rowKey = plain.pc - back;
     std::uint64_t cfa = 0;
-    if (!cache.find(rowKey, generation, &row) || !cfaOf(row, plain, registers, &cfa)
+    if (!cache.find(rowKey, generation, &row) || !plainRowCfa(row, plain, registers, &cfa)
         || !findRun(firstSlotOf(row, cfa)))
         return 0;
     std::uint64_t span = stackEnd - stackStart;
@@ -209,7 +209,7 @@ std::uint32_t EMBDwarfUnwindCachedFrames(const EMBDwarfRuleCache& cache, const E
                 break;
             rowKey = key;
         }
-        if (!cfaOf(row, plain, registers, &cfa))
+        if (!plainRowCfa(row, plain, registers, &cfa))
             break;
         std::uint64_t first = firstSlotOf(row, cfa);
         std::uint64_t length = 8 * std::uint64_t(row.slotCount);

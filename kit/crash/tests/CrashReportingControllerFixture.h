@@ -121,6 +121,9 @@ private:
     std::vector<std::string> m_log;
 };
 
+/// The suite name the controller's tests share across their files.
+using EMBCrashReportingControllerTest = CrashReportingControllerFixture;
+
 /// The settings document with one feature switched.
 inline platform::foundation::DictionaryRef withFeature(
     const platform::foundation::DictionaryRef& settings, const std::string& feature, bool on)

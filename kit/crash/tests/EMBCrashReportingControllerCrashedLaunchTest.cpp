@@ -23,7 +23,6 @@ namespace kit::testing {
 namespace {
 
 using platform::foundation::mainQueue;
-using EMBCrashReportingControllerTest = CrashReportingControllerFixture;
 
 // A whole launch in a child process: the app starts crash reporting and crashes, before its main queue's
 // first turn or after it.

@@ -18,7 +18,6 @@ namespace kit::testing {
 namespace {
 
 using platform::foundation::mainQueue;
-using EMBCrashReportingControllerTest = CrashReportingControllerFixture;
 
 TEST_F(EMBCrashReportingControllerTest, WithThePromptOnTheUserDecides)
 {

@@ -25,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::foundation::mainQueue;
-using EMBCrashReportingControllerTest = CrashReportingControllerFixture;
 
 TEST_F(EMBCrashReportingControllerTest,
     AFreshLaunchSetsUpItsReportAndDropsTheLaunchMarkerAtTheMainQueuesFirstTurn)

@@ -16,7 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::foundation::mainQueue;
-using EMBCrashReportingControllerTest = CrashReportingControllerFixture;
 
 TEST_F(EMBCrashReportingControllerTest, ARefusedUploadIsSentAgainSixHundredSecondsLaterAndNotBefore)
 {

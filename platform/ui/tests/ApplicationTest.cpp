@@ -14,7 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 
 /// Writes every call into a list.
-class RecordingDelegate : public ApplicationDelegate {
+class RecordingAppDelegate : public ApplicationDelegate {
 public:
     bool didFinishLaunching(Application&, const foundation::DictionaryRef&) override
     {
@@ -48,9 +48,9 @@ public:
 };
 
 /// The delegate the registered "TestAppDelegate" class made last.
-std::shared_ptr<RecordingDelegate>& lastMadeDelegate()
+std::shared_ptr<RecordingAppDelegate>& lastMadeDelegate()
 {
-    static std::shared_ptr<RecordingDelegate> made;
+    static std::shared_ptr<RecordingAppDelegate> made;
     return made;
 }
 
@@ -71,7 +71,7 @@ protected:
     }
 
     Application& application { Application::shared() };
-    std::shared_ptr<RecordingDelegate> delegate { std::make_shared<RecordingDelegate>() };
+    std::shared_ptr<RecordingAppDelegate> delegate { std::make_shared<RecordingAppDelegate>() };
 };
 
 TEST_F(ApplicationTest, LifeCycleReachesTheDelegateAndTheNotificationCentreInOrder)
@@ -162,7 +162,7 @@ TEST_F(ApplicationTest, ApplicationMainBuildsTheNamedDelegateAndRunsUntilTermina
     application.reset();
     if (!Application::hasDelegateClass("TestAppDelegate")) {
         Application::registerDelegateClass("TestAppDelegate", [] {
-            lastMadeDelegate() = std::make_shared<RecordingDelegate>();
+            lastMadeDelegate() = std::make_shared<RecordingAppDelegate>();
             lastMadeDelegate()->terminateOnLaunch = true;
             return lastMadeDelegate();
         });
@@ -222,11 +222,11 @@ TEST_F(ApplicationTest, BackgroundTasksGetTheirTimeOnceTheAppLeavesTheForeground
 TEST_F(ApplicationTest, ApplicationMainReturnsOnlyOnceTheBackgroundTasksHaveEnded)
 {
     // The delegate ends the app at launch with one task running, which ends a few turns of the queue later.
-    class EndingDelegate : public RecordingDelegate {
+    class EndingDelegate : public RecordingAppDelegate {
     public:
         void willTerminate(Application& application) override
         {
-            RecordingDelegate::willTerminate(application);
+            RecordingAppDelegate::willTerminate(application);
             auto task = application.beginBackgroundTask("finishing", {});
             foundation::mainQueue().async([&application, task] {
                 foundation::mainQueue().async([&application, task] { application.endBackgroundTask(task); });

@@ -41,9 +41,9 @@ private:
 };
 
 /// Records what it is asked and told, and answers with a timed animator when given one.
-class RecordingDelegate : public NavigationControllerDelegate {
+class RecordingNavigationDelegate : public NavigationControllerDelegate {
 public:
-    explicit RecordingDelegate(Journal journal)
+    explicit RecordingNavigationDelegate(Journal journal)
         : m_journal(std::move(journal))
     {
     }
@@ -85,7 +85,7 @@ protected:
     }
 
     std::shared_ptr<NavigationController> navigation { std::make_shared<NavigationController>() };
-    std::shared_ptr<RecordingDelegate> delegate { std::make_shared<RecordingDelegate>(journal) };
+    std::shared_ptr<RecordingNavigationDelegate> delegate { std::make_shared<RecordingNavigationDelegate>(journal) };
     std::shared_ptr<RecordingController> a { controller("A") };
     std::shared_ptr<RecordingController> b { controller("B") };
     std::shared_ptr<RecordingController> c { controller("C") };

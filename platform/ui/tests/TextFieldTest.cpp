@@ -16,9 +16,9 @@ using platform::foundation::Utf16Range;
 namespace {
 
 // Writes every delegate call into a shared log and answers as configured.
-class RecordingDelegate : public TextFieldDelegate {
+class RecordingFieldDelegate : public TextFieldDelegate {
 public:
-    RecordingDelegate(std::vector<std::string>& log, std::string name)
+    RecordingFieldDelegate(std::vector<std::string>& log, std::string name)
         : m_log(log)
         , m_name(std::move(name))
     {
@@ -67,8 +67,8 @@ struct FieldsInAWindow : testing::Test {
     std::shared_ptr<TextField> email = std::make_shared<TextField>(Rect { 10, 100, 300, 30 });
     std::shared_ptr<TextField> pin = std::make_shared<TextField>(Rect { 10, 150, 300, 30 });
     std::vector<std::string> log;
-    std::shared_ptr<RecordingDelegate> emailDelegate = std::make_shared<RecordingDelegate>(log, "email");
-    std::shared_ptr<RecordingDelegate> pinDelegate = std::make_shared<RecordingDelegate>(log, "pin");
+    std::shared_ptr<RecordingFieldDelegate> emailDelegate = std::make_shared<RecordingFieldDelegate>(log, "email");
+    std::shared_ptr<RecordingFieldDelegate> pinDelegate = std::make_shared<RecordingFieldDelegate>(log, "pin");
 
     void SetUp() override
     {
