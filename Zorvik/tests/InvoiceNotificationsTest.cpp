@@ -125,8 +125,8 @@ TEST_F(InvoiceNotificationsTest, FromDayTwentyEightTheReminderWouldFireToday)
         ASSERT_TRUE(fire);
         EXPECT_EQ(api::toServerDateString(*fire), "2026-03-10T11:55:00.000+0000");
     }
-    EXPECT_EQ(
-        notifications.calculateDateAndTimeToSendNotificationForInvoice(notifiedInvoice(1, Value())), std::nullopt);
+    EXPECT_EQ(notifications.calculateDateAndTimeToSendNotificationForInvoice(notifiedInvoice(1, Value())),
+        std::nullopt);
 }
 
 TEST_F(InvoiceNotificationsTest, AmountsAreBritishWhateverTheDeviceLocale)
@@ -236,8 +236,8 @@ TEST_F(InvoiceNotificationsTest, AListInOnePassSchedulesWhatEachInvoiceInTurnWou
              sentDaysAgo(4, 19), sentDaysAgo(5, 27), sentDaysAgo(6, 28), sentDaysAgo(7, 31),
              sentDaysAgo(8, -3), sentDaysAgo(9, 4, 5000, 2), sentDaysAgo(10, 4, 5000, 3),
              sentDaysAgo(11, 4, 5000, 0), sentDaysAgo("12", 6), sentDaysAgo(12, 7), sentDaysAgo(Value(), 2),
-             notifiedInvoice(14, Value()), notifiedInvoice(15, "not a date"), sentDaysAgo(16, 10), sentDaysAgo(17, 10, -250),
-             withLineItems, sentDaysAgo(2, 3) })
+             notifiedInvoice(14, Value()), notifiedInvoice(15, "not a date"), sentDaysAgo(16, 10),
+             sentDaysAgo(17, 10, -250), withLineItems, sentDaysAgo(2, 3) })
         list->append(each.record());
     list->append(Value("not an invoice"));
     auto alreadyReminded = [] {

@@ -155,6 +155,5 @@ INSTANTIATE_TEST_SUITE_P(EveryFormAndFailure, ProfileFormOutcomesTest,
         return std::string(ProfileFormOutcomesTest::formAt(std::get<0>(info.param)).name)
             + failureName(std::get<1>(info.param));
     });
-
 }
 }

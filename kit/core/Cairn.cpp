@@ -210,7 +210,8 @@ std::optional<std::string> Cairn::APIKey()
     if (!m_APIKey)
         m_APIKey = key;
     if (m_APIKey->empty()) {
-        logCairn("Cairn API Key is nil! Cairn won't work unless there is a valid API Key setup in Info.plist");
+        logCairn(
+            "Cairn API Key is nil! Cairn won't work unless there is a valid API Key setup in Info.plist");
         return std::nullopt;
     }
     return m_APIKey;
@@ -239,7 +240,8 @@ DictionaryRef Cairn::cairnConfig()
             "[" + name + "] Value of Info.plist key \"" + kInfoPlistConfigKey + "\" must be a NSDictionary.");
     }
     if (auto kits = config->get(kConfigKitsKey); !kits.isNull() && !kits.array())
-        logCairn("[" + name + "] Value of Info.plist[" + name + "][" + kConfigKitsKey + "] should be a NSArray.");
+        logCairn(
+            "[" + name + "] Value of Info.plist[" + name + "][" + kConfigKitsKey + "] should be a NSArray.");
     if (!config->get(kConfigAPIKeyKey).string()) {
         throw CRNException("[" + name + "] Value of Info.plist[" + name + "][" + kConfigAPIKeyKey
             + "] must contain your " + name + " API Key.");

@@ -81,12 +81,13 @@ void EMBUserLoggingSetUpStorages(EMBUserLoggingStorages* storages, EMBUserLoggin
         pathIn(directory, "internal_compacted_kv.embrecord"), 64, kEMBInternalKVMaxKeys };
     storages->logStorage = { pathIn(directory, "log_a.embrecord"), pathIn(directory, "log_b.embrecord"),
         limits.logBufferSize, 0, true, nullptr };
-    storages->errorStorage = { pathIn(directory, "errors_a.embrecord"), pathIn(directory, "errors_b.embrecord"),
-        0, limits.errorReportingEnabled ? limits.maxCustomExceptions : 0, false, &writable->errorsCount };
-    storages->customExceptionStorage
-        = { pathIn(directory, "custom_exception_a.embrecord"), pathIn(directory, "custom_exception_b.embrecord"),
-              0, limits.customExceptionsEnabled ? limits.maxCustomExceptions : 0, false,
-              &writable->customExceptionCount };
+    storages->errorStorage
+        = { pathIn(directory, "errors_a.embrecord"), pathIn(directory, "errors_b.embrecord"), 0,
+              limits.errorReportingEnabled ? limits.maxCustomExceptions : 0, false, &writable->errorsCount };
+    storages->customExceptionStorage = { pathIn(directory, "custom_exception_a.embrecord"),
+        pathIn(directory, "custom_exception_b.embrecord"), 0,
+        limits.customExceptionsEnabled ? limits.maxCustomExceptions : 0, false,
+        &writable->customExceptionCount };
 }
 
 void EMBUserLoggingInit(EMBUserLoggingStorages* storages, EMBUserLoggingWritableState* writable)

@@ -41,7 +41,8 @@ std::string printScreen(const Window& shown)
     bool first = true;
     for (auto controller = ViewController::rootViewController(shown); controller;
          controller = controller->presentedViewController()) {
-        text += first ? "root: " : "presented (" + presentationStyleName(controller->modalPresentationStyle()) + "): ";
+        text += first ? "root: "
+                      : "presented (" + presentationStyleName(controller->modalPresentationStyle()) + "): ";
         first = false;
         top = controller;
         if (auto alert = std::dynamic_pointer_cast<AlertController>(controller)) {

@@ -46,7 +46,8 @@ void addConfirm(NibBuilder& nib, platform::ui::View& root, double top)
     nib.outlet("loadingView", spinner);
 }
 
-std::shared_ptr<platform::ui::Label> detailLabel(platform::ui::View& root, double top, const std::string& text)
+std::shared_ptr<platform::ui::Label> detailLabel(
+    platform::ui::View& root, double top, const std::string& text)
 {
     auto line = std::make_shared<platform::ui::Label>();
     line->setFrame({ kMargin, top, root.frame().width() - 2 * kMargin, kLine });

@@ -32,8 +32,8 @@ constexpr double kVATTop = 60;
 constexpr double kVATRow = 50;
 constexpr double kBelowVAT = kVATTop + kVATRow;
 
-std::shared_ptr<Button> formButton(NibBuilder& nib, const std::shared_ptr<platform::ui::View>& root, Rect frame,
-    const char* title, const char* outlet, const char* action)
+std::shared_ptr<Button> formButton(NibBuilder& nib, const std::shared_ptr<platform::ui::View>& root,
+    Rect frame, const char* title, const char* outlet, const char* action)
 {
     auto control = std::make_shared<Button>(ButtonType::Custom, frame);
     if (title)

@@ -31,7 +31,8 @@ using platform::ui::View;
 
 namespace {
 
-template<class T = Label> std::shared_ptr<T> cellLabel(Rect frame, const char* font, double size, Color colour)
+template<class T = Label>
+std::shared_ptr<T> cellLabel(Rect frame, const char* font, double size, Color colour)
 {
     auto made = std::make_shared<T>(frame);
     made->setFont(appFont(font, size));
@@ -54,7 +55,8 @@ void buildInvoiceTableCellView(NibBuilder& nib)
     date->setTextAlignment(platform::ui::TextAlignment::Right);
     root->addSubview(date);
     nib.outlet("dateLabel", date);
-    auto day = cellLabel<FriendlyDayLabel>({ 154, 10, 154, 22 }, "OpenSans-Light", 13, ColoursObjc::lateRed());
+    auto day
+        = cellLabel<FriendlyDayLabel>({ 154, 10, 154, 22 }, "OpenSans-Light", 13, ColoursObjc::lateRed());
     day->setTextAlignment(platform::ui::TextAlignment::Right);
     root->addSubview(day);
     nib.outlet("dayLabel", day);

@@ -61,7 +61,8 @@ std::shared_ptr<NavigationBarTheme> NavigationBarModeEditObjc::defaultDisabledTh
 std::shared_ptr<NavigationBarTheme> NavigationBarModeEditObjc::defaultEditingTheme()
 {
     return std::make_shared<NavigationBarTheme>(Color::white(), Color::black(), Color::black().withAlpha(0.4),
-        nullptr, textInNamedFont("cancel", "OpenSans-Light"), nullptr, textInNamedFont("save", "OpenSans-SemiBold"));
+        nullptr, textInNamedFont("cancel", "OpenSans-Light"), nullptr,
+        textInNamedFont("save", "OpenSans-SemiBold"));
 }
 
 std::shared_ptr<NavigationBarTheme> NavigationBarModeEditObjc::defaultEditing() const

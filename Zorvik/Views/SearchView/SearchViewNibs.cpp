@@ -123,8 +123,10 @@ void buildAddressBookContactSearchResultsTableCell(NibBuilder& nib)
 {
     double width = screenWidth();
     auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, kResultRowHeight }));
-    nib.outlet("contactNameLabel", added(root, searchLabel({ 16, 3, width - 32, 20 }, 15, "OpenSans-SemiBold")));
-    nib.outlet("contactEmailLabel", added(root, searchLabel({ 16, 23, width - 32, 18 }, 12, "OpenSans-Light")));
+    nib.outlet(
+        "contactNameLabel", added(root, searchLabel({ 16, 3, width - 32, 20 }, 15, "OpenSans-SemiBold")));
+    nib.outlet(
+        "contactEmailLabel", added(root, searchLabel({ 16, 23, width - 32, 18 }, 12, "OpenSans-Light")));
 }
 
 std::shared_ptr<SearchResultsTableCellColourScheme> sampleRowScheme()

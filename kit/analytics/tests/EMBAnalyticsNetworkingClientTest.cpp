@@ -32,8 +32,8 @@ protected:
     {
         auto active = repository.sessionFragmentDirectoryURLForStateName(
             SessionRepository::kActiveStateName, "session", 1421236800000, "fragment", 1421236800000);
-        auto packaged
-            = repository.prepSessionFragmentDirectoryURLForStateName(SessionRepository::kPackagedStateName, *active);
+        auto packaged = repository.prepSessionFragmentDirectoryURLForStateName(
+            SessionRepository::kPackagedStateName, *active);
         EXPECT_TRUE(active && packaged);
         for (const auto& [priority, line] : lines) {
             auto log = *active / *SessionRepository::activeEventLogFileNameForPriority(priority);

@@ -51,8 +51,8 @@ struct PlainRegisters {
 // pointers names throughout, comes straight through; the frame pointer is tried before the rest, and the
 // registers no plain row changes are read from the frame's. False for a number that names no register (a
 // damaged row).
-inline bool plainRowCfa(const EMBDwarfPlainRow& row, const PlainRegisters& plain, const std::uint64_t* registers,
-    std::uint64_t* cfa)
+inline bool plainRowCfa(const EMBDwarfPlainRow& row, const PlainRegisters& plain,
+    const std::uint64_t* registers, std::uint64_t* cfa)
 {
     std::uint64_t base = plain.sp;
     if (row.cfaRegister != kEMBDwarfRegisterRSP) [[unlikely]] {

@@ -85,7 +85,8 @@ protected:
     }
 
     std::shared_ptr<NavigationController> navigation { std::make_shared<NavigationController>() };
-    std::shared_ptr<RecordingNavigationDelegate> delegate { std::make_shared<RecordingNavigationDelegate>(journal) };
+    std::shared_ptr<RecordingNavigationDelegate> delegate { std::make_shared<RecordingNavigationDelegate>(
+        journal) };
     std::shared_ptr<RecordingController> a { controller("A") };
     std::shared_ptr<RecordingController> b { controller("B") };
     std::shared_ptr<RecordingController> c { controller("C") };

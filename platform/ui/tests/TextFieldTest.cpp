@@ -67,8 +67,10 @@ struct FieldsInAWindow : testing::Test {
     std::shared_ptr<TextField> email = std::make_shared<TextField>(Rect { 10, 100, 300, 30 });
     std::shared_ptr<TextField> pin = std::make_shared<TextField>(Rect { 10, 150, 300, 30 });
     std::vector<std::string> log;
-    std::shared_ptr<RecordingFieldDelegate> emailDelegate = std::make_shared<RecordingFieldDelegate>(log, "email");
-    std::shared_ptr<RecordingFieldDelegate> pinDelegate = std::make_shared<RecordingFieldDelegate>(log, "pin");
+    std::shared_ptr<RecordingFieldDelegate> emailDelegate
+        = std::make_shared<RecordingFieldDelegate>(log, "email");
+    std::shared_ptr<RecordingFieldDelegate> pinDelegate
+        = std::make_shared<RecordingFieldDelegate>(log, "pin");
 
     void SetUp() override
     {
