@@ -68,10 +68,12 @@ const CaptureScenarioRegistration blockingThread(
         std::exit(0);
     },
     [] {
+        static std::atomic<bool> blocked { false };
         g_blockingThread = new std::thread([] {
             sigset_t all {};
             sigfillset(&all);
             pthread_sigmask(SIG_BLOCK, &all, nullptr);
+            blocked = true;
             auto limit = std::chrono::steady_clock::now() + testing::kCaptureChildLimit;
             while (std::chrono::steady_clock::now() < limit) {
                 sigset_t pending {};
@@ -83,6 +85,8 @@ const CaptureScenarioRegistration blockingThread(
                 usleep(200);
             }
         });
+        while (!blocked)
+            usleep(1000);
     });
 
 // Threads parked in restartable calls when the request comes: a read of a pipe and a semaphore's wait.
