@@ -24,7 +24,8 @@ int EMBThreadSuspensionSignal();
 bool EMBThreadSuspensionInstall();
 
 /// Asks every thread of `threads` (`count` of them; at most 512 are looked at) except `skip` to stop, and
-/// returns without waiting for the answers: each gets the stopping signal by tgkill, and its handler copies
+/// returns without waiting for the answers. Another handler of the stopping signal (an app's, installed
+/// after set-up) gives way to this one until EMBThreadSuspensionResume puts it back: each gets the stopping signal by tgkill, and its handler copies
 /// its registers into a slot reserved for it and waits on a futex until resumed. Starts one limit,
 /// kEMBSuspensionAnswerTimeoutNanoseconds, for all the answers together; a thread that has not answered by
 /// then stays running and has no registers. Until EMBThreadSuspensionResume each thread asked, and the
@@ -46,7 +47,8 @@ std::uint32_t EMBThreadSuspensionStop(const pid_t* threads, std::uint32_t count,
 bool EMBThreadSuspensionGetState(std::uint32_t index, EMBThreadState* state);
 
 /// Takes back the requests not answered yet, lets every stopped thread go on, without waiting for them to
-/// run, and gives the calling thread its own time slice back.
+/// run, puts back a handler the request found in place (discarding first a request taken back, which may
+/// still be pending), and gives the calling thread its own time slice back.
 void EMBThreadSuspensionResume();
 
 }
