@@ -188,10 +188,8 @@ void EMBContextInitialize(const EMBContextInitParameters* params)
     context.exception.path = EMBDupString(join(directory, "exception.embrecord").c_str());
     std::string machPath = join(directory, "mach_exception.embrecord");
     EMBMetadata metadata = EMBMetadataFromParameters(*params);
-    if (!context.debuggerAttached) {
+    if (!context.debuggerAttached)
         installSignalStack(context);
-        EMBThreadSignalStacksInstall();
-    }
 
     // Logging is ready before this returns, however long the rest takes: what the app logs and the keys
     // the kits write from launch on are kept, not dropped for want of a place to go.
@@ -212,6 +210,8 @@ void EMBContextInitialize(const EMBContextInitParameters* params)
         SetUpGroup::submit(group, [&context] {
             EMBThreadSuspensionInstall();
             EMBSignalInitialize(&context.signal);
+            // Only once the fault handlers are in: the running threads' stacks never hold them up.
+            EMBThreadSignalStacksInstall();
         });
         // This platform raises every fault as a signal: only a stale record of an older layout goes.
         SetUpGroup::submit(group, [machPath] { EMBUnlinkIfExists(machPath.c_str()); });

@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kit {
 namespace {
@@ -123,6 +124,12 @@ std::atomic<std::uint32_t> g_unanswered { 0 };
 constexpr std::uint32_t kNoSlot { UINT32_MAX };
 std::atomic<std::uint32_t> g_awaited { kNoSlot };
 
+// What the running capture found in place of its handler and puts back at resume (an app may install its
+// own after set-up), and whether it took back a request, whose signal may still come.
+struct sigaction g_found { };
+bool g_restoreFound { false };
+bool g_withdrawn { false };
+
 // The one time limit of the running capture's requests, and the capture's own slice to take back at resume.
 std::int64_t g_deadline { 0 };
 std::uint64_t g_captureSlice { 0 };
@@ -132,8 +139,10 @@ std::uint64_t g_captureSlice { 0 };
 void withdrawUnanswered(Slot& slot)
 {
     std::uint32_t requested = kRequested;
-    if (slot.state.compare_exchange_strong(requested, kFree, std::memory_order_acq_rel))
+    if (slot.state.compare_exchange_strong(requested, kFree, std::memory_order_acq_rel)) {
         restoreSlice(slot.tid.load(std::memory_order_relaxed), slot.slice);
+        g_withdrawn = true;
+    }
 }
 
 void passOn(int signal, siginfo_t* info, void* context)
@@ -188,14 +197,52 @@ int EMBThreadSuspensionSignal()
     return SIGRTMAX - 3;
 }
 
-bool EMBThreadSuspensionInstall()
+namespace {
+
+struct sigaction stopAction()
 {
-    if (g_installed.exchange(true))
-        return true;
     struct sigaction action { };
     action.sa_sigaction = onStopSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
     sigfillset(&action.sa_mask);
+    return action;
+}
+
+// Makes this handler the one in place for the capture's duration, keeping what it finds there instead.
+void takeStopHandler()
+{
+    g_restoreFound = false;
+    g_withdrawn = false;
+    struct sigaction current { };
+    if (sigaction(EMBThreadSuspensionSignal(), nullptr, &current) != 0
+        || ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == onStopSignal))
+        return;
+    struct sigaction action = stopAction();
+    if (sigaction(EMBThreadSuspensionSignal(), &action, &g_found) == 0)
+        g_restoreFound = true;
+}
+
+// Puts back what takeStopHandler found. A request taken back may still be pending on its thread: ignoring
+// the signal first discards it, so that it never reaches the handler put back.
+void putBackFoundHandler()
+{
+    if (!std::exchange(g_restoreFound, false))
+        return;
+    if (g_withdrawn) {
+        struct sigaction ignore { };
+        ignore.sa_handler = SIG_IGN;
+        sigaction(EMBThreadSuspensionSignal(), &ignore, nullptr);
+    }
+    sigaction(EMBThreadSuspensionSignal(), &g_found, nullptr);
+}
+
+}
+
+bool EMBThreadSuspensionInstall()
+{
+    if (g_installed.exchange(true))
+        return true;
+    struct sigaction action = stopAction();
     if (sigaction(EMBThreadSuspensionSignal(), &action, &g_previous) != 0) {
         g_installed = false;
         return false;
@@ -210,6 +257,7 @@ void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t
 {
     if (!EMBThreadSuspensionInstall())
         return;
+    takeStopHandler();
     g_slotCount = count < kEMBSuspensionMaxThreads ? count : kEMBSuspensionMaxThreads;
     pid_t process = getpid();
     // Threads of an earlier capture still leaving their slots (and counting their answers): a moment for
@@ -294,6 +342,7 @@ void EMBThreadSuspensionResume()
             wake(g_slots[i]);
     }
     g_slotCount = 0;
+    putBackFoundHandler();
     restoreSlice(0, g_captureSlice);
     g_captureSlice = 0;
 }

@@ -24,13 +24,15 @@ int EMBThreadSuspensionSignal();
 bool EMBThreadSuspensionInstall();
 
 /// Asks every thread of `threads` (`count` of them; at most 512 are looked at) except `skip` to stop, and
-/// returns without waiting for the answers: each gets the stopping signal by tgkill, and its handler copies
-/// its registers into a slot reserved for it and waits on a futex until resumed. Starts one limit,
-/// kEMBSuspensionAnswerTimeoutNanoseconds, for all the answers together; a thread that has not answered by
-/// then stays running and has no registers. Until EMBThreadSuspensionResume each thread asked, and the
-/// calling one, runs with the kernel's shortest time slice, so that a busy machine runs it as soon as it is
-/// woken rather than after the running threads' slices; each takes its own slice back as it goes on.
-/// No heap, no lock: safe in a signal handler. One capture at a time.
+/// returns without waiting for the answers. Another handler of the stopping signal (an app's, installed
+/// after set-up) gives way to this one until EMBThreadSuspensionResume puts it back. Each thread asked gets
+/// the stopping signal by tgkill, and its handler copies its registers into a slot reserved for it and waits
+/// on a futex until resumed. Starts one limit, kEMBSuspensionAnswerTimeoutNanoseconds, for all the answers
+/// together; a thread that has not answered by then stays running and has no registers. Until
+/// EMBThreadSuspensionResume each thread asked, and the calling one, runs with the kernel's shortest time
+/// slice, so that a busy machine runs it as soon as it is woken rather than after the running threads'
+/// slices; each takes its own slice back as it goes on. No heap, no lock: safe in a signal handler. One
+/// capture at a time.
 void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t skip);
 
 /// Waits for every answer to the last EMBThreadSuspensionRequest, until its limit at most, waking once, at
@@ -46,7 +48,8 @@ std::uint32_t EMBThreadSuspensionStop(const pid_t* threads, std::uint32_t count,
 bool EMBThreadSuspensionGetState(std::uint32_t index, EMBThreadState* state);
 
 /// Takes back the requests not answered yet, lets every stopped thread go on, without waiting for them to
-/// run, and gives the calling thread its own time slice back.
+/// run, puts back a handler the request found in place (discarding first a request taken back, which may
+/// still be pending), and gives the calling thread its own time slice back.
 void EMBThreadSuspensionResume();
 
 }

@@ -12,13 +12,16 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <mqueue.h>
 #include <pthread.h>
 #include <sstream>
 #include <string>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -115,6 +118,44 @@ const CaptureScenarioRegistration overflowThread("overflow-thread", [] {
         pthread_setname_np(pthread_self(), "overflowing");
         std::exit(testing::overflow(0));
     }).join();
+});
+
+// A callback the C library runs on a thread of its own (SIGEV_THREAD), past pthread_create, that overflows.
+void overflowInCallback(sigval)
+{
+    pthread_setname_np(pthread_self(), "notified");
+    std::exit(testing::overflow(0));
+}
+
+sigevent overflowingNotification()
+{
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD;
+    event.sigev_notify_function = overflowInCallback;
+    return event;
+}
+
+const CaptureScenarioRegistration timerOverflow("timer-overflow", [] {
+    sigevent event = overflowingNotification();
+    timer_t timer {};
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0)
+        std::_Exit(2);
+    itimerspec once {};
+    once.it_value.tv_nsec = 1'000'000;
+    timer_settime(timer, 0, &once, nullptr);
+    for (;;)
+        pause();
+});
+
+const CaptureScenarioRegistration queueOverflow("queue-overflow", [] {
+    std::string name = "/zorvik-stacks-" + std::to_string(getpid());
+    mqd_t queue = mq_open(name.c_str(), O_CREAT | O_RDWR, 0600, nullptr);
+    mq_unlink(name.c_str());
+    sigevent event = overflowingNotification();
+    if (queue == mqd_t(-1) || mq_notify(queue, &event) != 0 || mq_send(queue, "!", 1, 0) != 0)
+        std::_Exit(2);
+    for (;;)
+        pause();
 });
 
 // Fifty threads, half started before capture and half after, all parked; the one named by the scenario
@@ -225,6 +266,20 @@ TEST_F(EMBThreadSignalStacksTest, AStandardThreadThatOverflowsIsReportedWithTheF
         ++named;
     }
     EXPECT_EQ(named, 8);
+}
+
+TEST_F(EMBThreadSignalStacksTest, AnOverflowInACallbackOnAThreadOfTheCLibrarysIsReported)
+{
+    for (const char* scenario : { "timer-overflow", "queue-overflow" }) {
+        SCOPED_TRACE(scenario);
+        std::filesystem::remove(m_folder.path() / "signal.embrecord");
+        auto records = crash(scenario);
+        ASSERT_FALSE(records.empty()) << "no report";
+        EXPECT_EQ(records.front()["signal"]["number"], SIGSEGV);
+        auto [name, stack] = crashedThread(records);
+        EXPECT_EQ(name, "notified");
+        EXPECT_FALSE(stack.empty());
+    }
 }
 
 TEST_F(EMBThreadSignalStacksTest, AnOverflowAmongFiftyThreadsStartedBeforeAndAfterCaptureIsReported)
