@@ -83,7 +83,7 @@ void EMBAnalyticsController::writePreviousSessionCrash(Date date)
         m_identifierGenerator->generateSessionFragmentIdentifier(), timestamp, crash->priority(), &error);
     if (!url) {
         EMBAnalyticsLog::progress("Unable to create a new session fragment to contain crash event {error: "
-            + EMBAnalyticsLog::logDate(error) + "}");
+            + EMBAnalyticsLog::describe(error) + "}");
         return;
     }
     auto file = EMBEventLogEventFile::create(*url);
@@ -93,7 +93,7 @@ void EMBAnalyticsController::writePreviousSessionCrash(Date date)
     else if (!file->appendEvent(*crash, &error))
         failure = "Unable to log crash event {error: ";
     if (failure) {
-        EMBAnalyticsLog::progress(failure + EMBAnalyticsLog::logDate(error) + "}");
+        EMBAnalyticsLog::progress(failure + EMBAnalyticsLog::describe(error) + "}");
         file = nullptr;
         m_logSessionRepository.removeLogFile(*url);
     }
