@@ -148,7 +148,8 @@ void EMBSignalHandler(int number, siginfo_t* info, void* machineContext)
     bool ownCapture = EMBCaptureTurn::heldByCurrentThread();
     if (ownCapture || EMBContextMarkAndCheckIfCrashed()) {
         if (ownCapture || context.writable->crashingThread.load(std::memory_order_seq_cst) == gettid()) {
-            EMBSDKFileLog("%s: Error: aborting signal handler because crash has already occurred\n", __func__);
+            EMBSDKFileLog(
+                "%s: Error: aborting signal handler because crash has already occurred\n", __func__);
             EMBSignalSafeRemoveHandlers();
         } else {
             EMBSDKFileLog("%s: Another thread is recording a crash; waiting for it\n", __func__);

@@ -40,7 +40,8 @@ void rememberRecordPaths()
 {
     std::string folder = testing::captureParameters().reportDirectory;
     std::snprintf(g_turnSignalRecord, sizeof g_turnSignalRecord, "%s/signal.embrecord", folder.c_str());
-    std::snprintf(g_turnExceptionRecord, sizeof g_turnExceptionRecord, "%s/exception.embrecord", folder.c_str());
+    std::snprintf(
+        g_turnExceptionRecord, sizeof g_turnExceptionRecord, "%s/exception.embrecord", folder.c_str());
 }
 
 bool captureBegun()
@@ -54,8 +55,7 @@ __attribute__((noipa, no_sanitize_undefined)) void writeThroughNull()
     *static_cast<volatile int*>(nullptr) = 1;
 }
 
-template<typename Thrown>
-__attribute__((noinline)) void throwFromTurnTest(Thrown thrown)
+template<typename Thrown> __attribute__((noinline)) void throwFromTurnTest(Thrown thrown)
 {
     throw thrown;
 }
@@ -92,8 +92,8 @@ const CaptureScenarioRegistration handlerFaultsInSignalCapture("app-handler-faul
     writeThroughNull();
 });
 
-const CaptureScenarioRegistration handlerFaultsInExceptionCapture("app-handler-faults-in-exception-capture",
-    [] {
+const CaptureScenarioRegistration handlerFaultsInExceptionCapture(
+    "app-handler-faults-in-exception-capture", [] {
         rememberRecordPaths();
         interruptThisThreadOften();
         throwFromTurnTest(std::runtime_error("interrupted while recorded"));
@@ -184,7 +184,9 @@ std::string sdkLog(const std::filesystem::path& folder)
 
 // One child of a scenario, in a folder of its own.
 struct TurnRun {
-    std::unique_ptr<::testing::TemporaryDirectory> folder { std::make_unique<::testing::TemporaryDirectory>() };
+    std::unique_ptr<::testing::TemporaryDirectory> folder {
+        std::make_unique<::testing::TemporaryDirectory>()
+    };
     std::unique_ptr<::testing::ChildProcess> child;
 };
 
@@ -218,7 +220,8 @@ TEST(EMBCaptureTurnTest, AnAppHandlerThatFaultsWhileACaptureRunsLeavesEveryRecor
     };
     for (const Case& c : cases) {
         runEach(c.scenario, 12, [&c](const std::filesystem::path& folder, int death) {
-            EXPECT_EQ(death, SIGSEGV) << "the app handler's fault ends the process once the report is written";
+            EXPECT_EQ(death, SIGSEGV)
+                << "the app handler's fault ends the process once the report is written";
             for (const std::string& name : c.files) {
                 std::string event = name.substr(0, name.find('.'));
                 EXPECT_EQ(sectionsOf(folder / name), wholeRecord(event.c_str())) << name;
@@ -240,9 +243,11 @@ TEST(EMBCaptureTurnTest, ACaptureThatFaultsEndsTheProcessAtOnceWithWhatItWrote)
             std::string event = std::string(c.file).substr(0, std::string(c.file).find('.'));
             EXPECT_EQ(sectionsOf(folder / c.file), wholeRecord(event.c_str()));
             std::string log = sdkLog(folder);
-            EXPECT_NE(log.find("aborting signal handler because crash has already occurred"), std::string::npos)
+            EXPECT_NE(
+                log.find("aborting signal handler because crash has already occurred"), std::string::npos)
                 << log;
-            EXPECT_EQ(log.find("waiting for it"), std::string::npos) << "the capturing thread waited for itself";
+            EXPECT_EQ(log.find("waiting for it"), std::string::npos)
+                << "the capturing thread waited for itself";
             if (std::string(c.file) == "exception.embrecord") {
                 EXPECT_FALSE(std::filesystem::exists(folder / "signal.embrecord"))
                     << "the fault inside the exception's capture begins no report of its own";
