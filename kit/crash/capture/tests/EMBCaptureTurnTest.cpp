@@ -49,10 +49,13 @@ bool captureBegun()
     return access(g_turnSignalRecord, F_OK) == 0 || access(g_turnExceptionRecord, F_OK) == 0;
 }
 
+// Null, read at the write: no compiler turns the write into a trap of its own.
+volatile int* volatile g_turnNowhere { nullptr };
+
 // The undefined-behaviour checks stay away: the hardware is meant to see this write.
 __attribute__((noipa, no_sanitize_undefined)) void writeThroughNull()
 {
-    *static_cast<volatile int*>(nullptr) = 1;
+    *g_turnNowhere = 1;
 }
 
 template<typename Thrown> __attribute__((noinline)) void throwFromTurnTest(Thrown thrown)
