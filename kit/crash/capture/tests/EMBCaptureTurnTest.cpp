@@ -16,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -121,10 +122,18 @@ const CaptureScenarioRegistration exceptionCaptureFaults(
     "exception-capture-faults", [] { throwFromTurnTest(std::runtime_error("recorded, then faulted")); },
     installFaultingCallback);
 
-// One thread aborts; another throws once the abort's capture has begun, and so waits for its turn. The
-// abort's capture holds on a moment at its end (the app's crash callback), so that the exception's capture
-// surely waits for the turn by the time the abort's capture is done with it.
+// One thread aborts or faults; another throws once that capture has begun, and so waits for its turn. The
+// first capture holds on a moment at its end (the app's crash callback), so that the exception's capture
+// surely waits for the turn by then, and leaves a signal of the app's own pending: once the fault handler
+// returns, and before a fault recurs, the app's handler of it keeps the process alive a while longer, time
+// enough for a capture let in by a turn given up to begin.
 std::atomic<bool> g_throwing { false };
+
+void lingerAfterCapture(int)
+{
+    timespec linger { 0, 50'000'000 };
+    nanosleep(&linger, nullptr);
+}
 
 class LingeringCallback : public EMBCrashCallbackTarget {
 public:
@@ -135,23 +144,42 @@ public:
             nanosleep(&pause, nullptr);
         timespec linger { 0, 20'000'000 };
         nanosleep(&linger, nullptr);
+        syscall(SYS_tgkill, getpid(), gettid(), SIGUSR1);
     }
 };
 
 LingeringCallback g_lingeringCallback;
 
+void installLingering()
+{
+    testing::captureParameters().crashCallbackTarget = &g_lingeringCallback;
+    signal(SIGUSR1, lingerAfterCapture);
+}
+
+void throwOnceCaptureBegun()
+{
+    rememberRecordPaths();
+    std::thread([] {
+        while (!captureBegun()) { }
+        g_throwing = true;
+        throwFromTurnTest(std::runtime_error("thrown while another capture runs"));
+    }).detach();
+}
+
 const CaptureScenarioRegistration throwWhileAborting(
     "throw-while-aborting",
     [] {
-        rememberRecordPaths();
-        std::thread([] {
-            while (!captureBegun()) { }
-            g_throwing = true;
-            throwFromTurnTest(std::runtime_error("thrown while the abort is recorded"));
-        }).detach();
+        throwOnceCaptureBegun();
         std::abort();
     },
-    [] { testing::captureParameters().crashCallbackTarget = &g_lingeringCallback; });
+    installLingering);
+const CaptureScenarioRegistration throwWhileFaulting(
+    "throw-while-faulting",
+    [] {
+        throwOnceCaptureBegun();
+        writeThroughNull();
+    },
+    installLingering);
 
 // The parent's side.
 
@@ -266,12 +294,19 @@ TEST(EMBCaptureTurnTest, AnExceptionAndAnAbortInEitherOrderLeaveOnlyWholeRecords
         EXPECT_EQ(sectionsOf(folder / "exception.embrecord"), wholeRecord("exception"));
         EXPECT_EQ(sectionsOf(folder / "signal.embrecord"), wholeRecord("signal"));
     });
-    runEach("throw-while-aborting", 24, [](const std::filesystem::path& folder, int death) {
-        EXPECT_EQ(death, SIGABRT);
-        EXPECT_EQ(sectionsOf(folder / "signal.embrecord"), wholeRecord("signal"));
-        EXPECT_FALSE(std::filesystem::exists(folder / "exception.embrecord"))
-            << "the abort's capture ends the process holding its turn: the exception's never begins";
-    });
+    struct Case {
+        const char* scenario;
+        int death;
+    };
+    for (const Case& c :
+        { Case { "throw-while-aborting", SIGABRT }, Case { "throw-while-faulting", SIGSEGV } }) {
+        runEach(c.scenario, 12, [&c](const std::filesystem::path& folder, int death) {
+            EXPECT_EQ(death, c.death);
+            EXPECT_EQ(sectionsOf(folder / "signal.embrecord"), wholeRecord("signal"));
+            EXPECT_FALSE(std::filesystem::exists(folder / "exception.embrecord"))
+                << "the first capture ends the process holding its turn: the exception's never begins";
+        });
+    }
 }
 
 }
