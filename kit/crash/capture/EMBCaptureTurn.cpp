@@ -1,7 +1,9 @@
 #include "kit/crash/capture/EMBCaptureTurn.h"
 
+#include "kit/crash/capture/EMBContext.h"
 #include "kit/crash/capture/EMBHost.h"
 #include "kit/crash/capture/EMBSDKLog.h"
+#include "kit/crash/capture/EMBThreadSuspension.h"
 
 #include <atomic>
 #include <cerrno>
@@ -25,41 +27,79 @@ int* word()
     return reinterpret_cast<int*>(&g_holder);
 }
 
+pid_t currentThread()
+{
+    return pid_t(syscall(SYS_gettid));
+}
+
 }
 
 EMBCaptureTurn::EMBCaptureTurn()
 {
     int savedErrno = errno;
-    auto self = pid_t(syscall(SYS_gettid));
+    auto self = currentThread();
     std::int64_t deadline
         = EMBHostMonotonicNanoseconds() + std::int64_t(kEMBCaptureTurnWaitMilliseconds) * 1'000'000;
+    m_outermost = true;
     for (;;) {
         pid_t holder = 0;
         if (g_holder.compare_exchange_strong(holder, self, std::memory_order_seq_cst)) {
             m_held = true;
             break;
         }
-        if (holder == self)
+        if (holder == self) {
+            m_outermost = false;
             break;
+        }
         std::int64_t left = deadline - EMBHostMonotonicNanoseconds();
         if (left <= 0) {
             EMBSDKFileLog("%s: Error: the capture under way did not finish in time\n", "EMBCaptureTurn");
             break;
         }
+        // Waits with the thread's own mask: the capture under way stops this thread and walks it.
         timespec timeout { time_t(left / 1'000'000'000), long(left % 1'000'000'000) };
         syscall(SYS_futex, word(), FUTEX_WAIT_PRIVATE, holder, &timeout, nullptr, 0);
+    }
+    if (m_outermost) {
+        sigset_t capturing;
+        capturingMask(&capturing);
+        pthread_sigmask(SIG_SETMASK, &capturing, &m_savedMask);
     }
     errno = savedErrno;
 }
 
 EMBCaptureTurn::~EMBCaptureTurn()
 {
-    if (!m_held)
+    if (m_kept)
         return;
     int savedErrno = errno;
-    g_holder.store(0, std::memory_order_seq_cst);
-    syscall(SYS_futex, word(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    if (m_held) {
+        g_holder.store(0, std::memory_order_seq_cst);
+        syscall(SYS_futex, word(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    }
+    // After the turn is let go: a signal held back meanwhile whose handler faults starts a capture of its
+    // own.
+    if (m_outermost)
+        pthread_sigmask(SIG_SETMASK, &m_savedMask, nullptr);
     errno = savedErrno;
+}
+
+void EMBCaptureTurn::keepUntilTheProcessEnds()
+{
+    m_kept = true;
+}
+
+bool EMBCaptureTurn::heldByCurrentThread()
+{
+    return g_holder.load(std::memory_order_seq_cst) == currentThread();
+}
+
+void EMBCaptureTurn::capturingMask(sigset_t* mask)
+{
+    sigfillset(mask);
+    for (int number : kEMBFatalSignals)
+        sigdelset(mask, number);
+    sigdelset(mask, EMBThreadSuspensionSignal());
 }
 
 }

@@ -251,10 +251,14 @@ bool EMBContextMarkAndCheckIfCrashed()
     EMBWritableContext* writable = g_context.writable;
     if (writable == nullptr)
         return false;
-    std::uint8_t expected = 0;
-    if (!writable->crashed.compare_exchange_strong(expected, 1, std::memory_order_seq_cst))
+    if (writable->crashed.load(std::memory_order_seq_cst) != 0)
         return true;
-    writable->crashingThread.store(gettid(), std::memory_order_seq_cst);
+    // The crashing thread is the arbiter, stored in one step: whoever finds the crash marked also finds who
+    // is recording it, and that thread, faulting again, never waits for itself.
+    int expected = 0;
+    if (!writable->crashingThread.compare_exchange_strong(expected, gettid(), std::memory_order_seq_cst))
+        return true;
+    writable->crashed.store(1, std::memory_order_seq_cst);
     return false;
 }
 

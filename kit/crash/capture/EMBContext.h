@@ -89,8 +89,8 @@ struct EMBReadOnlyContext {
 /// The part of the context that stays writable for the whole run.
 struct EMBWritableContext {
     std::atomic<std::uint8_t> crashed { 0 };
-    /// The thread that won the crash-once test (0 before): a fault of its own while it writes the report is
-    /// told apart from a fault of another thread.
+    /// The thread that won the crash-once test (0 before), set by the step that wins it, before the crashed
+    /// flag: a fault of its own while it writes the report is told apart from a fault of another thread.
     std::atomic<int> crashingThread { 0 };
     /// Set once the crashing thread has written the report and handed the fault back.
     std::atomic<std::uint8_t> reportFinished { 0 };

@@ -51,6 +51,15 @@ void waitForReport(const EMBWritableContext& writable)
     EMBSignalSafeRemoveHandlers();
 }
 
+bool hasPreviousAction(const EMBSignalState& state, int number)
+{
+    for (std::size_t index = 0; index < kEMBFatalSignalCount; ++index) {
+        if (kEMBFatalSignals[index] == number)
+            return state.hasPreviousAction[index];
+    }
+    return false;
+}
+
 void writeSignalRecord(EMBFile* file, int number, const siginfo_t* info, int savedErrno)
 {
     EMBFileWriteSectionStart(file, "signal");
@@ -86,7 +95,8 @@ bool EMBSignalInitialize(EMBSignalState* state)
         struct sigaction action { };
         action.sa_sigaction = EMBSignalHandler;
         action.sa_flags = SA_SIGINFO | SA_ONSTACK;
-        sigemptyset(&action.sa_mask);
+        // From the handler's first instruction on, no app handler of an ordinary signal runs on its thread.
+        EMBCaptureTurn::capturingMask(&action.sa_mask);
         struct sigaction previous { };
         if (sigaction(number, &action, &previous) != 0) {
             EMBSDKFileLog("%s: Unable to install handler for %d (%s)\n", __func__, number, strerrordesc_np(errno));
@@ -118,9 +128,11 @@ void EMBSignalHandler(int number, siginfo_t* info, void* machineContext)
     int savedErrno = errno;
     errno = 0;
     EMBSDKFileLog("%s: Signal: %d\n", __func__, number);
-    sigset_t none;
-    sigemptyset(&none);
-    if (sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
+    // Only a fault (this thread's own capture faulting) and the capture's own signal reach this thread from
+    // here on: an app's handler of any other signal that ran here and faulted would cut the report.
+    sigset_t capturing;
+    EMBCaptureTurn::capturingMask(&capturing);
+    if (sigprocmask(SIG_SETMASK, &capturing, nullptr) != 0)
         EMBSDKFileLog("%s: Unable to unmask signals - we risk infinite recursion here\n", __func__);
 
     EMBContext& context = EMBCurrentContext();
@@ -131,10 +143,13 @@ void EMBSignalHandler(int number, siginfo_t* info, void* machineContext)
         finishFault(number, info);
         return;
     }
-    if (EMBContextMarkAndCheckIfCrashed()) {
-        if (context.writable->crashingThread.load(std::memory_order_seq_cst) == gettid()) {
-            // The fault path itself faulted: what it wrote stays, the fault goes to the default action.
-            EMBSDKFileLog("%s: Error: aborting signal handler because crash has already occurred\n", __func__);
+    // A capture of this thread's own (an exception's, or this handler's) that faults ends the process at
+    // once: what it wrote stays.
+    bool ownCapture = EMBCaptureTurn::heldByCurrentThread();
+    if (ownCapture || EMBContextMarkAndCheckIfCrashed()) {
+        if (ownCapture || context.writable->crashingThread.load(std::memory_order_seq_cst) == gettid()) {
+            EMBSDKFileLog(
+                "%s: Error: aborting signal handler because crash has already occurred\n", __func__);
             EMBSignalSafeRemoveHandlers();
         } else {
             EMBSDKFileLog("%s: Another thread is recording a crash; waiting for it\n", __func__);
@@ -155,9 +170,13 @@ void EMBSignalHandler(int number, siginfo_t* info, void* machineContext)
         } else {
             EMBSDKFileLog("%s: Unable to open signal file\n", __func__);
         }
+        EMBSignalSafeInstallPreexistingHandlers(&readOnly->signal);
+        context.writable->reportFinished.store(1, std::memory_order_seq_cst);
+        // With no handler of the app's own to go to, the fault ends the process: a capture waiting for the
+        // turn must not begin a record it cannot finish.
+        if (!hasPreviousAction(readOnly->signal, number))
+            turn.keepUntilTheProcessEnds();
     }
-    EMBSignalSafeInstallPreexistingHandlers(&readOnly->signal);
-    context.writable->reportFinished.store(1, std::memory_order_seq_cst);
     errno = savedErrno;
     finishFault(number, info);
 }

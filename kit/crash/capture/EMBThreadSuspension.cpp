@@ -2,11 +2,14 @@
 
 #include "kit/crash/capture/EMBHost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <linux/futex.h>
 #include <sched.h>
 #include <sys/syscall.h>
@@ -130,8 +133,10 @@ struct sigaction g_found { };
 bool g_restoreFound { false };
 bool g_withdrawn { false };
 
-// The one time limit of the running capture's requests, and the capture's own slice to take back at resume.
+// The one time limit of the running capture's requests, the later one for threads still runnable, and the
+// capture's own slice to take back at resume.
 std::int64_t g_deadline { 0 };
+std::int64_t g_runnableDeadline { 0 };
 std::uint64_t g_captureSlice { 0 };
 
 // Takes back the request of a thread that has not answered in time (its slice too), so that a late signal
@@ -142,6 +147,53 @@ void withdrawUnanswered(Slot& slot)
     if (slot.state.compare_exchange_strong(requested, kFree, std::memory_order_acq_rel)) {
         restoreSlice(slot.tid.load(std::memory_order_relaxed), slot.slice);
         g_withdrawn = true;
+    }
+}
+
+// How often a capture looks again whether a thread it waits for past the first limit is still runnable.
+constexpr std::int64_t kRunnableCheckNanoseconds { 10'000'000 };
+
+// Whether thread `tid` is running or waiting for a processor ("R" in /proc/self/task/<tid>/stat). A thread
+// that has not answered but is runnable answers as soon as it runs with the signal open: one just created
+// runs its start with every signal blocked, and a busy machine may not have run it for a while. One asleep
+// with the signal blocked does not. No heap.
+bool runnable(pid_t tid)
+{
+    char path[64] = "/proc/self/task/";
+    std::size_t end = std::strlen(path);
+    char digits[16];
+    std::size_t count = 0;
+    for (auto value = std::uint32_t(tid); count == 0 || value != 0; value /= 10)
+        digits[count++] = char('0' + value % 10);
+    while (count > 0)
+        path[end++] = digits[--count];
+    std::memcpy(path + end, "/stat", 6);
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char stat[512];
+    ssize_t length = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (length <= 0)
+        return false;
+    stat[length] = '\0';
+    // The state follows the name, which is in parentheses and may hold any character.
+    const char* name = std::strrchr(stat, ')');
+    return name != nullptr && name[1] == ' ' && name[2] == 'R';
+}
+
+// Waits for the answer of `slot` until the request's limit, then on for as long as its thread is runnable,
+// until the later limit at most.
+void awaitAnswer(Slot& slot)
+{
+    while (slot.state.load(std::memory_order_seq_cst) == kRequested
+        && sleepWhile(slot.state, kRequested, g_deadline)) { }
+    for (;;) {
+        std::int64_t now = EMBHostMonotonicNanoseconds();
+        if (slot.state.load(std::memory_order_seq_cst) != kRequested || now >= g_runnableDeadline
+            || !runnable(slot.tid.load(std::memory_order_relaxed)))
+            return;
+        sleepWhile(slot.state, kRequested, std::min(now + kRunnableCheckNanoseconds, g_runnableDeadline));
     }
 }
 
@@ -288,7 +340,9 @@ void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t
         }
     }
     // One limit for all the threads together, however many there are.
-    g_deadline = EMBHostMonotonicNanoseconds() + kEMBSuspensionAnswerTimeoutNanoseconds;
+    std::int64_t now = EMBHostMonotonicNanoseconds();
+    g_deadline = now + kEMBSuspensionAnswerTimeoutNanoseconds;
+    g_runnableDeadline = now + kEMBSuspensionRunnableAnswerTimeoutNanoseconds;
 }
 
 std::uint32_t EMBThreadSuspensionAwaitAll()
@@ -298,6 +352,11 @@ std::uint32_t EMBThreadSuspensionAwaitAll()
          left = g_unanswered.load(std::memory_order_acquire)) { }
     std::uint32_t stopped = 0;
     for (std::uint32_t i = 0; i < g_slotCount; ++i) {
+        if (g_slots[i].state.load(std::memory_order_seq_cst) == kRequested) {
+            g_awaited.store(i, std::memory_order_seq_cst);
+            awaitAnswer(g_slots[i]);
+            g_awaited.store(kNoSlot, std::memory_order_seq_cst);
+        }
         withdrawUnanswered(g_slots[i]);
         stopped += g_slots[i].state.load(std::memory_order_acquire) == kStopped ? 1 : 0;
     }
@@ -319,8 +378,7 @@ bool EMBThreadSuspensionGetState(std::uint32_t index, EMBThreadState* state)
         // Published before the state is looked at again (in the kernel's futex check): either this thread
         // sees the answer, or the answering thread sees whom to wake.
         g_awaited.store(index, std::memory_order_seq_cst);
-        while (slot.state.load(std::memory_order_seq_cst) == kRequested
-            && sleepWhile(slot.state, kRequested, g_deadline)) { }
+        awaitAnswer(slot);
         g_awaited.store(kNoSlot, std::memory_order_seq_cst);
         withdrawUnanswered(slot);
     }

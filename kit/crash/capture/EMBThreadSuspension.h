@@ -12,6 +12,9 @@ inline constexpr std::uint32_t kEMBSuspensionMaxThreads { 512 };
 
 /// How long a capture waits, in all, for the threads it stops to answer.
 inline constexpr std::int64_t kEMBSuspensionAnswerTimeoutNanoseconds { 250'000'000 };
+/// How long, in all, it waits past that for a thread that has not answered but is runnable (one just
+/// created, or one a busy machine has not run since it was asked).
+inline constexpr std::int64_t kEMBSuspensionRunnableAnswerTimeoutNanoseconds { 2'000'000'000 };
 
 /// The real-time signal by which a capture stops the other threads of the process. A debugger should pass it
 /// on without stopping; a thread that blocks it is listed without registers.
@@ -28,22 +31,25 @@ bool EMBThreadSuspensionInstall();
 /// after set-up) gives way to this one until EMBThreadSuspensionResume puts it back. Each thread asked gets
 /// the stopping signal by tgkill, and its handler copies its registers into a slot reserved for it and waits
 /// on a futex until resumed. Starts one limit, kEMBSuspensionAnswerTimeoutNanoseconds, for all the answers
-/// together; a thread that has not answered by then stays running and has no registers. Until
+/// together; past it the capture waits only for threads still runnable, until
+/// kEMBSuspensionRunnableAnswerTimeoutNanoseconds from the request at most. A thread that has not answered by
+/// then (one asleep with the signal blocked) stays running and has no registers. Until
 /// EMBThreadSuspensionResume each thread asked, and the calling one, runs with the kernel's shortest time
 /// slice, so that a busy machine runs it as soon as it is woken rather than after the running threads'
 /// slices; each takes its own slice back as it goes on. No heap, no lock: safe in a signal handler. One
 /// capture at a time.
 void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t skip);
 
-/// Waits for every answer to the last EMBThreadSuspensionRequest, until its limit at most, waking once, at
-/// the last answer. Answers how many threads stopped.
+/// Waits for every answer to the last EMBThreadSuspensionRequest, until its limits at most, waking once, at
+/// the last answer (or, past the first limit, as each runnable thread answers). Answers how many threads
+/// stopped.
 std::uint32_t EMBThreadSuspensionAwaitAll();
 
 /// EMBThreadSuspensionRequest, then EMBThreadSuspensionAwaitAll: answers how many threads stopped.
 std::uint32_t EMBThreadSuspensionStop(const pid_t* threads, std::uint32_t count, pid_t skip);
 
 /// The registers of `threads[index]` of the last request, where it stopped; false when it did not stop.
-/// When it was asked and has not answered yet, first waits for that one answer (until the request's limit),
+/// When it was asked and has not answered yet, first waits for that one answer (until the request's limits),
 /// so that a capture can walk each thread as soon as it stops rather than after all have.
 bool EMBThreadSuspensionGetState(std::uint32_t index, EMBThreadState* state);
 

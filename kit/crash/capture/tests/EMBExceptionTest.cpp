@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <latch>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -75,12 +76,17 @@ const CaptureScenarioRegistration customExceptions("custom-exceptions", [] {
 // begun.
 void parkThreads()
 {
+    // Each is parked before anything throws: a thread still starting has its signals blocked, and its walk
+    // would end in its start.
+    static std::latch parked(5);
     for (int index = 0; index < 4; ++index) {
         std::thread([] {
+            parked.count_down();
             for (;;)
                 pause();
         }).detach();
     }
+    parked.arrive_and_wait();
 }
 
 const CaptureScenarioRegistration twoThrows("two-throws", [] {

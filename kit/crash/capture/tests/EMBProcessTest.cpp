@@ -156,6 +156,38 @@ TEST_F(EMBProcessTest, AThreadThatCannotAnswerIsListedWithoutRegistersAndTheReco
     EXPECT_EQ(withoutRegisters, 1u);
 }
 
+TEST_F(EMBProcessTest, AThreadStillRunnableWhenTheFirstLimitPassesIsWaitedForAndWalked)
+{
+    // Like a thread just created, which runs its start with every signal blocked, or one a busy machine has
+    // not run yet: it runs on with the signal blocked well past the first limit, then opens it.
+    std::atomic<bool> blocked { false };
+    std::atomic<pid_t> tid { 0 };
+    std::thread late([&] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, EMBThreadSuspensionSignal());
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        tid = pid_t(syscall(SYS_gettid));
+        blocked = true;
+        auto until = std::chrono::steady_clock::now()
+            + 2 * std::chrono::nanoseconds(kEMBSuspensionAnswerTimeoutNanoseconds);
+        while (std::chrono::steady_clock::now() < until) { }
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    });
+    while (!blocked)
+        std::this_thread::yield();
+    EMBProcess process;
+    auto threads = captureThreads(&process);
+    late.join();
+    ASSERT_TRUE(threads);
+    EXPECT_TRUE(m_allStopped);
+    auto at = std::find(process.threads, process.threads + process.threadCount, tid.load());
+    ASSERT_NE(at, process.threads + process.threadCount);
+    auto record = threads->at(std::size_t(at - process.threads)).dictionary();
+    EXPECT_EQ(record->get("registers").dictionary()->size(), std::size_t(kEMBThreadRegisterCount));
+    EXPECT_FALSE(record->get("stacktrace").array()->empty());
+}
+
 TEST_F(EMBProcessTest, CapturesOneAfterTheOther)
 {
     ParkedThread parked;

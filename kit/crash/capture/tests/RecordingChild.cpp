@@ -115,6 +115,9 @@ void installRecordingHandler()
     static std::string path = getenv("EMB_TEST_RECORD_PATH");
     g_recordPath = path.c_str();
     EMBBinaryImageInit((std::filesystem::path(path).parent_path() / "binary_images.embrecord").c_str());
+    // The registry's queue thread is up before the fault, so that no thread is still starting (its walk
+    // then ends in the thread's start) when the threads are recorded.
+    EMBBinaryImageWaitForRecords();
     handleSegvOnAlternateStack(recordInHandler);
     g_fault = static_cast<int*>(mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
 }
