@@ -22,7 +22,7 @@ std::atomic<pid_t> g_holder { 0 };
 
 static_assert(sizeof(std::atomic<pid_t>) == sizeof(int));
 
-int* word()
+int* holderWord()
 {
     return reinterpret_cast<int*>(&g_holder);
 }
@@ -58,7 +58,7 @@ EMBCaptureTurn::EMBCaptureTurn()
         }
         // Waits with the thread's own mask: the capture under way stops this thread and walks it.
         timespec timeout { time_t(left / 1'000'000'000), long(left % 1'000'000'000) };
-        syscall(SYS_futex, word(), FUTEX_WAIT_PRIVATE, holder, &timeout, nullptr, 0);
+        syscall(SYS_futex, holderWord(), FUTEX_WAIT_PRIVATE, holder, &timeout, nullptr, 0);
     }
     if (m_outermost) {
         sigset_t capturing;
@@ -75,7 +75,7 @@ EMBCaptureTurn::~EMBCaptureTurn()
     int savedErrno = errno;
     if (m_held) {
         g_holder.store(0, std::memory_order_seq_cst);
-        syscall(SYS_futex, word(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+        syscall(SYS_futex, holderWord(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
     }
     // After the turn is let go: a signal held back meanwhile whose handler faults starts a capture of its
     // own.

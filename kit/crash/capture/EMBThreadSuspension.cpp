@@ -60,7 +60,7 @@ std::uint32_t g_slotCount { 0 };
 std::atomic<bool> g_installed { false };
 struct sigaction g_previous { };
 
-std::uint32_t* word(std::atomic<std::uint32_t>& atomic)
+std::uint32_t* futexWord(std::atomic<std::uint32_t>& atomic)
 {
     return reinterpret_cast<std::uint32_t*>(&atomic);
 }
@@ -72,7 +72,7 @@ bool sleepWhile(std::atomic<std::uint32_t>& atomic, std::uint32_t expected, std:
     if (left <= 0)
         return false;
     timespec timeout { time_t(left / 1'000'000'000), long(left % 1'000'000'000) };
-    syscall(SYS_futex, word(atomic), FUTEX_WAIT_PRIVATE, expected, &timeout, nullptr, 0);
+    syscall(SYS_futex, futexWord(atomic), FUTEX_WAIT_PRIVATE, expected, &timeout, nullptr, 0);
     return true;
 }
 
@@ -110,7 +110,7 @@ void restoreSlice(pid_t tid, std::uint64_t slice)
 
 void wake(std::atomic<std::uint32_t>& atomic)
 {
-    syscall(SYS_futex, word(atomic), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    syscall(SYS_futex, futexWord(atomic), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void wake(Slot& slot)

@@ -186,4 +186,12 @@ TEST(CaptureChild, DISABLED_Run)
     scenario->second.run();
 }
 
+std::string textFromHex(const std::string& digits)
+{
+    std::string text;
+    for (std::size_t at = 0; at + 1 < digits.size(); at += 2)
+        text += char(std::stoi(digits.substr(at, 2), nullptr, 16));
+    return text;
+}
+
 }

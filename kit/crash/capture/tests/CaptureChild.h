@@ -84,4 +84,7 @@ nlohmann::json crashedThread(const std::vector<nlohmann::json>& records);
 /// Each line of a record file parsed as JSON (lines that do not parse are left out).
 std::vector<nlohmann::json> readRecords(const std::filesystem::path& file);
 
+/// The text a record keeps as hex digits ("4869" is "Hi").
+std::string textFromHex(const std::string& digits);
+
 }

@@ -65,14 +65,6 @@ const CaptureScenarioRegistration uncaught("uncaught-runtime-error", [] {
 
 // The parent's side.
 
-std::string fromHex(const std::string& digits)
-{
-    std::string text;
-    for (std::size_t at = 0; at + 1 < digits.size(); at += 2)
-        text += char(std::stoi(digits.substr(at, 2), nullptr, 16));
-    return text;
-}
-
 TEST(EMBCrashMessagesTest, TheReportHoldsTheMessageTheProcessEndedWith)
 {
     struct Case {
@@ -106,7 +98,7 @@ TEST(EMBCrashMessagesTest, TheReportHoldsTheMessageTheProcessEndedWith)
         EXPECT_EQ(entries.size(), 1u) << entries.dump();
         if (entries.size() != 1)
             continue;
-        std::string message = fromHex(entries[0]);
+        std::string message = textFromHex(entries[0]);
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         std::ifstream file(folder.path() / kStandardError);
         std::stringstream printed;

@@ -151,15 +151,6 @@ const CaptureScenarioRegistration terminateAfterRestored(
 
 // The parent's side.
 
-std::string fromHex(const nlohmann::json& hex)
-{
-    std::string text;
-    std::string digits = hex.get<std::string>();
-    for (std::size_t at = 0; at + 1 < digits.size(); at += 2)
-        text += char(std::stoi(digits.substr(at, 2), nullptr, 16));
-    return text;
-}
-
 class EMBExceptionTest : public ::testing::Test {
 protected:
     std::filesystem::path file(const char* name) const { return m_folder.path() / name; }
@@ -196,8 +187,8 @@ TEST_F(EMBExceptionTest, AnUncaughtExceptionIsRecordedThenItsAbort)
         ASSERT_TRUE(exceptions.front().contains("exception"));
         const auto& exception = exceptions.front()["exception"];
         EXPECT_EQ(exception["type"], c.type);
-        EXPECT_EQ(fromHex(exception["name"]), c.name);
-        EXPECT_EQ(fromHex(exception["reason"]), c.reason);
+        EXPECT_EQ(textFromHex(exception["name"]), c.name);
+        EXPECT_EQ(textFromHex(exception["reason"]), c.reason);
         EXPECT_TRUE(exception["time"].is_number_unsigned());
         if (std::string(c.type) == "objective-c") {
             ASSERT_TRUE(exception.contains("frames"));
@@ -280,7 +271,7 @@ TEST_F(EMBExceptionTest, CustomExceptionsRotateThroughTwoFilesAndTheProcessGoesO
             EXPECT_EQ(record.size(), 1u);
             EXPECT_TRUE(record.contains("exception")) << "no thread capture: " << record.dump();
             const auto& exception = record["exception"];
-            found.push_back(exception["reason"].is_null() ? "(none)" : fromHex(exception["reason"]));
+            found.push_back(exception["reason"].is_null() ? "(none)" : textFromHex(exception["reason"]));
             EXPECT_EQ(exception["type"], found.back() == "(none)" ? "javascript" : "custom");
         }
         return found;
