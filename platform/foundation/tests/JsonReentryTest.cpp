@@ -93,6 +93,7 @@ TEST(JsonReentry, AReadBegunInsideAnotherReadOnTheThreadReadsApartFromIt)
     ASSERT_TRUE(outerResult.ok()) << outerResult.error;
     ASSERT_TRUE(scene.innerResult.ok()) << scene.innerResult.error;
     EXPECT_EQ(toJson(scene.innerResult.value), R"({"c":"four","inner":[{"a":1},{"b":["two",3]}]})");
+    ASSERT_TRUE(outerResult.value.dictionary()) << toJson(outerResult.value);
     auto records = outerResult.value.dictionary()->get("records").array();
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 200u);
