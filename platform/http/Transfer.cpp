@@ -278,6 +278,14 @@ size_t Transfer::receiveBody(char* data, size_t size, size_t count, void* user)
         transfer->m_tooLarge = true;
         return 0;
     }
+    if (body.empty()) {
+        // Room for the whole answer where its length is told, so that a long list is not copied as it grows.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(transfer->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+            && length > 0) {
+            body.reserve(std::min(static_cast<std::size_t>(length), transfer->m_options.maximumResponseSize));
+        }
+    }
     body.append(data, size * count);
     return size * count;
 }
