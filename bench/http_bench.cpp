@@ -232,9 +232,24 @@ void BM_LayerOverCurl(benchmark::State& state)
 }
 
 // Argument 0 sends GETs, 1 PUTs.
-BENCHMARK(BM_PlainCurl)->ArgName("put")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()
+BENCHMARK(BM_PlainCurl)
+    ->ArgName("put")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(BM_SessionManager)->ArgName("put")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_LayerOverCurl)->ArgName("put")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_SessionManager)
+    ->ArgName("put")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_LayerOverCurl)
+    ->ArgName("put")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

@@ -274,8 +274,7 @@ int serveInvoices(int count)
     });
     std::printf("port %d\n", backend.port());
     std::fflush(stdout);
-    while (std::fgetc(stdin) != EOF) {
-    }
+    while (std::fgetc(stdin) != EOF) { }
     return 0;
 }
 
@@ -427,8 +426,8 @@ void FirstLogIn(benchmark::State& state)
         Helper app({ ownPath(), std::string(kFirstLogInOption) + std::to_string(state.range(0)) });
         RoadTimes times;
         double wall = 0;
-        if (std::sscanf(app.readTagged("times ").c_str(), "%lf %lf %lf %lf", &wall, &times.requests, &times.invoices,
-                &times.folders)
+        if (std::sscanf(app.readTagged("times ").c_str(), "%lf %lf %lf %lf", &wall, &times.requests,
+                &times.invoices, &times.folders)
             != 4)
             throw std::runtime_error("the first log-in's process wrote no times");
         state.SetIterationTime(wall);
@@ -447,12 +446,18 @@ void WarmLogIn(benchmark::State& state)
         road.openPinScreen();
         auto started = std::chrono::steady_clock::now();
         total.add(road.logIn());
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
     report(state, total);
 }
 
-BENCHMARK(FirstLogIn)->Arg(1000)->Arg(10000)->Arg(30000)->Iterations(5)->Unit(benchmark::kMillisecond)
+BENCHMARK(FirstLogIn)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(30000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(WarmLogIn)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -25,7 +25,7 @@ struct MidReadScene {
     const char* innerText { nullptr };
     JsonResult innerResult;
     int innerReads { 0 };
-    struct sigaction previous {};
+    struct sigaction previous { };
 };
 
 MidReadScene* midReadScene = nullptr;
@@ -66,7 +66,8 @@ TEST(JsonReentry, AReadBegunInsideAnotherReadOnTheThreadReadsApartFromIt)
     auto pageSize = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     auto pages = (outer.size() + pageSize - 1) / pageSize + 1;
     ASSERT_GE(pages, 3u) << "the outer text must run over a page boundary with containers open";
-    void* mapping = mmap(nullptr, pages * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapping
+        = mmap(nullptr, pages * pageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(mapping, MAP_FAILED);
     auto* memory = static_cast<char*>(mapping);
     std::memcpy(memory, outer.data(), outer.size());
@@ -76,7 +77,7 @@ TEST(JsonReentry, AReadBegunInsideAnotherReadOnTheThreadReadsApartFromIt)
     scene.pageSize = pageSize;
     scene.innerText = inner;
     ASSERT_EQ(mprotect(scene.guardedPage, pageSize, PROT_NONE), 0);
-    struct sigaction handler {};
+    struct sigaction handler { };
     handler.sa_sigaction = readInsideTheFault;
     handler.sa_flags = SA_SIGINFO;
     sigemptyset(&handler.sa_mask);
@@ -98,7 +99,8 @@ TEST(JsonReentry, AReadBegunInsideAnotherReadOnTheThreadReadsApartFromIt)
     ASSERT_TRUE(records);
     ASSERT_EQ(records->size(), 200u);
     EXPECT_EQ(toJson(records->at(199)), R"({"id":199,"lines":[1,2.5,true,"x"],"name":"Record 199"})");
-    // The same text read with no read under way, by the thread's kept reader, which the nested read left whole.
+    // The same text read with no read under way, by the thread's kept reader, which the nested read left
+    // whole.
     EXPECT_TRUE(outerResult.value == parseJson(outer).value);
 }
 

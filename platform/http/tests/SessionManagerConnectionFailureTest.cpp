@@ -64,13 +64,14 @@ TEST_F(SessionManagerTest, APutOrDeleteOnADeadKeptConnectionIsSentAgain)
         const char* body;
         const char* query;
     };
-    for (auto [method, body, query] : { Case { "PUT", R"({"reference":"1"})", "" },
-             Case { "DELETE", "", "reference=1" } }) {
+    for (auto [method, body, query] :
+        { Case { "PUT", R"({"reference":"1"})", "" }, Case { "DELETE", "", "reference=1" } }) {
         SCOPED_TRACE(method);
         server.clearRequests();
         send("GET", "/warm");
         server.scriptNext(ServerResponse::dropped());
-        auto outcome = send(method, "/api/freelancers/42/invoices/7", Dictionary::make({ { "reference", "1" } }));
+        auto outcome
+            = send(method, "/api/freelancers/42/invoices/7", Dictionary::make({ { "reference", "1" } }));
         EXPECT_TRUE(outcome.succeeded) << outcome.error.message();
         EXPECT_EQ(outcome.taskStatus, 200);
         EXPECT_EQ(server.requestCount(), 3u) << "the warm-up, the " << method << " dropped and its re-send";
