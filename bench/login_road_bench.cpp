@@ -14,10 +14,11 @@
 // process or screen, so that the three add up to road_cpu_ms:
 //   requests_ms  from the PIN to the invoice list's request reaching the back-end: the configuration, the
 //                log-in, the business, its bank account and VAT registration, each answer read
-//   invoices_ms  from there to the folders screen pushed: the list's bytes taken in and read into records,
-//                the library keeping them, the user's file and record, the push
-//   folders_ms   the rest: the push's transition, the folders screen loading both lists (filters, rows,
-//                layout), the reminders and the badge
+//   invoices_ms  from there to the folders screen on top: the list's bytes taken in and read into records,
+//                the library keeping them, the user's file and record, the push, and the folders screen's
+//                view loaded with the list (the badge and the reminders set)
+//   folders_ms   the rest: the push's transition, after which the folders screen shows both lists
+//                (filters, rows, layout)
 // per_invoice_us is road_cpu_ms per invoice: a linear road keeps it about the same from 10,000 to 30,000.
 // The goal: FirstLogIn at 10,000 within 100 ms of road_cpu_ms, and its per_invoice_us at 30,000 within 1.3
 // times that at 10,000.
