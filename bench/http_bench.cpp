@@ -1,11 +1,12 @@
 // Cost of the HTTP session layer over plain libcurl: 1,000 sequential small
-// JSON requests (a PUT of a small object, echoed back and parsed) to the
-// loopback server, through the session manager and through one reused curl
-// easy handle. Both sides write and read the JSON through the object model,
-// so the difference is the layer: its tasks, its redirect and size checks,
-// and its completions posted to the main queue, which drives libcurl from its
-// own wait. (PUT, since the layer sends every POST on a new connection of its
-// own.) The goal: layer_over_curl <= 1.2. On a machine whose cores are all
+// JSON requests to the loopback server, through the session manager and
+// through one reused curl easy handle, once as GETs of a small object and once
+// as PUTs of one (echoed back). Both sides write and read the JSON through the
+// object model, so the difference is the layer: its tasks, its redirect and
+// size checks, and its completions posted to the main queue, which drives
+// libcurl from its own wait. Both keep their connection between requests (the
+// layer sends PUT on a kept connection, as PUT is idempotent). The goal:
+// layer_over_curl <= 1.2 for GET and for PUT. On a machine whose cores are all
 // busy the wall-clock ratios scatter with the scheduler's wake-up delays (of
 // the server's threads, for both sides); layer_cpu_over_curl_cpu (CPU time of
 // the whole process, server included) shows the work the layer adds
@@ -45,6 +46,11 @@ testing::LoopbackServer& server()
         instance.route("PUT", "/api/echo", [](const testing::ServerRequest& request) {
             return testing::ServerResponse::text(200, request.body, "application/json");
         });
+        instance.route("GET", "/api/echo", [](const testing::ServerRequest& request) {
+            auto id = request.queryValue("id").value_or("0");
+            return testing::ServerResponse::text(200,
+                R"({"id":)" + id + R"(,"name":"Acme Widgets Ltd","net_amount":1480})", "application/json");
+        });
         return true;
     }();
     benchmark::DoNotOptimize(routed);
@@ -56,6 +62,14 @@ Value smallObject(int index)
     return Dictionary::make({ { "id", index }, { "name", "Acme Widgets Ltd" }, { "net_amount", 1480 } });
 }
 
+// The method the requests are sent with: the benchmark's argument.
+enum class Method { Get, Put };
+
+Method methodOf(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? Method::Get : Method::Put;
+}
+
 size_t collect(char* data, size_t size, size_t count, void* user)
 {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -65,13 +79,16 @@ size_t collect(char* data, size_t size, size_t count, void* user)
 // Plain libcurl: one easy handle, its connection kept open between requests.
 class PlainCurl {
 public:
-    PlainCurl()
-        : m_url(server().url("/api/echo"))
+    explicit PlainCurl(Method method)
+        : m_method(method)
+        , m_url(server().url("/api/echo"))
     {
         m_headers = curl_slist_append(m_headers, "Accept: application/json");
-        m_headers = curl_slist_append(m_headers, "Content-Type: application/json");
-        m_headers = curl_slist_append(m_headers, "Expect:");
-        curl_easy_setopt(m_easy, CURLOPT_URL, m_url.c_str());
+        if (m_method == Method::Put) {
+            m_headers = curl_slist_append(m_headers, "Content-Type: application/json");
+            m_headers = curl_slist_append(m_headers, "Expect:");
+            curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, "PUT");
+        }
         curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
         curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, collect);
         curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, &m_body);
@@ -85,11 +102,18 @@ public:
 
     bool send(int index)
     {
-        std::string body = toJson(smallObject(index));
+        std::string body;
+        std::string url;
         m_body.clear();
-        curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, "PUT");
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        if (m_method == Method::Put) {
+            body = toJson(smallObject(index));
+            curl_easy_setopt(m_easy, CURLOPT_URL, m_url.c_str());
+            curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, body.c_str());
+            curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+        } else {
+            url = m_url + "?id=" + std::to_string(index);
+            curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
+        }
         long status = 0;
         bool sent = curl_easy_perform(m_easy) == CURLE_OK
             && curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
@@ -97,6 +121,7 @@ public:
     }
 
 private:
+    Method m_method;
     std::string m_url;
     std::string m_body;
     CURL* m_easy { curl_easy_init() };
@@ -106,21 +131,29 @@ private:
 // The session layer, one request at a time, each awaited on the main queue.
 class Layer {
 public:
+    explicit Layer(Method method)
+        : m_method(method)
+    {
+    }
+
     bool send(int index)
     {
         bool done = false;
         bool succeeded = false;
-        m_manager->put(
-            m_url, smallObject(index),
-            [&](const Task&, const Value& value) {
-                done = true;
-                succeeded = !value.isNull();
-            },
-            [&](const Task&, const HttpError&) { done = true; });
+        auto ok = [&](const Task&, const Value& value) {
+            done = true;
+            succeeded = !value.isNull();
+        };
+        auto failed = [&](const Task&, const HttpError&) { done = true; };
+        if (m_method == Method::Put)
+            m_manager->put(m_url, smallObject(index), ok, failed);
+        else
+            m_manager->get(m_url, Dictionary::make({ { "id", index } }), ok, failed);
         return mainQueue().runUntil([&] { return done; }) && succeeded;
     }
 
 private:
+    Method m_method;
     std::string m_url { server().url("/api/echo") };
     std::shared_ptr<SessionManager> m_manager { std::make_shared<SessionManager>() };
 };
@@ -143,7 +176,7 @@ template<class Client> bool sendAll(Client& client)
 
 void BM_PlainCurl(benchmark::State& state)
 {
-    PlainCurl client;
+    PlainCurl client(methodOf(state));
     for (auto _ : state) {
         if (!sendAll(client))
             state.SkipWithError("a plain request failed");
@@ -153,7 +186,7 @@ void BM_PlainCurl(benchmark::State& state)
 
 void BM_SessionManager(benchmark::State& state)
 {
-    Layer client;
+    Layer client(methodOf(state));
     for (auto _ : state) {
         if (!sendAll(client))
             state.SkipWithError("a request through the layer failed");
@@ -166,8 +199,8 @@ void BM_SessionManager(benchmark::State& state)
 void BM_LayerOverCurl(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
-    PlainCurl plain;
-    Layer layer;
+    PlainCurl plain(methodOf(state));
+    Layer layer(methodOf(state));
     Clock::duration plainTime {};
     Clock::duration layerTime {};
     double plainCpu = 0;
@@ -198,6 +231,25 @@ void BM_LayerOverCurl(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_PlainCurl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_SessionManager)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_LayerOverCurl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+// Argument 0 sends GETs, 1 PUTs.
+BENCHMARK(BM_PlainCurl)
+    ->ArgName("put")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_SessionManager)
+    ->ArgName("put")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_LayerOverCurl)
+    ->ArgName("put")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();

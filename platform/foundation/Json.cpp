@@ -3,7 +3,6 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Dictionary.h"
-#include "platform/foundation/HugePages.h"
 #include "platform/foundation/JsonReader.h"
 #include "platform/foundation/JsonUtf8.h"
 
@@ -14,10 +13,6 @@
 namespace platform::foundation {
 
 namespace {
-
-// From this size on, the records of an answer are asked onto huge pages: lists that long are walked at
-// every refresh, and their records fill more memory than the processor's translation cache covers.
-constexpr std::size_t kHugeAnswer = std::size_t { 1 } << 20;
 
 class JsonWriter {
 public:
@@ -181,20 +176,36 @@ private:
     std::string& m_out;
 };
 
+JsonResult readJsonWith(JsonReader& reader, std::string_view text)
+{
+    Value value = reader.read(text);
+    if (!reader.error().empty())
+        return JsonResult { Value(), reader.error() };
+    return JsonResult { std::move(value), {} };
+}
+
 }
 
 JsonResult parseJson(std::string_view text)
 {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return JsonResult { Value(), "malformed JSON: the text is empty" };
-    // Each thread keeps its reader, so that a small text costs no growing of stacks or lookup of keys.
-    thread_local JsonReader reader;
-    HugePageFrames frames;
-    Value value = reader.read(text, text.size() >= kHugeAnswer ? &frames : nullptr);
-    if (!reader.error().empty())
-        return JsonResult { Value(), reader.error() };
-    frames.collapse();
-    return JsonResult { std::move(value), {} };
+    // Each thread keeps a reader, so that a small text costs no growing of stacks or lookup of keys. A read
+    // begun while that reader is under way on the thread (a handler run mid-read) takes a reader of its own,
+    // as the kept one's stacks hold the outer read's containers.
+    thread_local JsonReader keptReader;
+    thread_local bool keptReaderBusy = false;
+    if (keptReaderBusy) {
+        JsonReader own;
+        return readJsonWith(own, text);
+    }
+    struct Lease {
+        Lease() { keptReaderBusy = true; }
+        ~Lease() { keptReaderBusy = false; }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+    } lease;
+    return readJsonWith(keptReader, text);
 }
 
 std::string toJson(const Value& value)

@@ -21,8 +21,8 @@ struct JsonResult {
 /// arrays stay. Never throws: malformed input gives an error starting
 /// "malformed JSON" and saying at which byte. An empty text is an error too,
 /// and so is nesting deeper than 512 levels; a UTF-8 byte order mark before
-/// the text is skipped. The records of a text of a megabyte or more are asked onto
-/// huge pages, as long lists are walked often and fill much memory.
+/// the text is skipped. Re-entrant: a read begun on a thread while another read
+/// is under way there (from a handler run mid-read) reads apart from it.
 JsonResult parseJson(std::string_view text);
 
 /// Writes compact JSON, keys in order. Reals always carry a fraction or an

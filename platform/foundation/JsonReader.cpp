@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/AsciiDigit.h"
-#include "platform/foundation/HugePages.h"
 #include "platform/foundation/JsonNumber.h"
 #include "platform/foundation/JsonUtf8.h"
 
@@ -70,9 +69,8 @@ void appendUtf8(std::string& text, char32_t code)
 
 }
 
-Value JsonReader::read(std::string_view text, HugePageFrames* frames)
+Value JsonReader::read(std::string_view text)
 {
-    m_hugePageFrames = frames;
     // Empty unless the last read was cut short by an exception.
     m_open.clear();
     m_entries.clear();
@@ -161,20 +159,12 @@ bool JsonReader::closeContainer()
         auto first = m_entries.begin() + static_cast<std::ptrdiff_t>(closed.start);
         Dictionary::Entries entries(std::make_move_iterator(first), std::make_move_iterator(m_entries.end()));
         m_entries.erase(first, m_entries.end());
-        auto dictionary = Dictionary::make(std::move(entries));
-        if (m_hugePageFrames) {
-            m_hugePageFrames->note(dictionary.get());
-            m_hugePageFrames->note(dictionary->entries().data());
-        }
-        place(Value(std::move(dictionary)));
+        place(Value(Dictionary::make(std::move(entries))));
     } else {
         auto first = m_values.begin() + static_cast<std::ptrdiff_t>(closed.start);
         std::vector<Value> values(std::make_move_iterator(first), std::make_move_iterator(m_values.end()));
         m_values.erase(first, m_values.end());
-        auto array = Array::make(std::move(values));
-        if (m_hugePageFrames)
-            m_hugePageFrames->note(array.get());
-        place(Value(std::move(array)));
+        place(Value(Array::make(std::move(values))));
     }
     return true;
 }

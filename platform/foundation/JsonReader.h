@@ -11,8 +11,6 @@
 
 namespace platform::foundation {
 
-class HugePageFrames;
-
 /// Reads one JSON text (RFC 8259, strictly; a UTF-8 byte order mark before it is skipped) straight into
 /// Values, without an intermediate tree. The members of the containers still open wait on two stacks, and a
 /// container is made when it closes, with exactly the room it needs, so that a record's header and its
@@ -27,9 +25,8 @@ public:
     /// The deepest nesting read.
     static constexpr std::size_t kMaximumDepth { 512 };
 
-    /// The value of `text`; null with error() set when the text is not one JSON value. Where each container
-    /// made lies is noted in `frames`, when given.
-    Value read(std::string_view text, HugePageFrames* frames = nullptr);
+    /// The value of `text`; null with error() set when the text is not one JSON value.
+    Value read(std::string_view text);
     /// What was wrong with the text last read ("malformed JSON at byte …"), else empty.
     const std::string& error() const { return m_error; }
 
@@ -72,7 +69,6 @@ private:
     // The text of a string read with escapes, decoded.
     std::string m_decoded;
     std::string m_error;
-    HugePageFrames* m_hugePageFrames { nullptr };
 };
 
 }

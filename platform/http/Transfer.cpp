@@ -30,6 +30,13 @@ bool isNamed(const std::pair<std::string, std::string>& header, std::string_view
     return lowercased(header.first) == name;
 }
 
+// The methods whose effect on the server is the same however often a request is sent (RFC 9110, 9.2.2).
+bool isIdempotent(const std::string& method)
+{
+    return method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE" || method == "PUT"
+        || method == "DELETE";
+}
+
 bool isLoopback(const std::string& host)
 {
     return host == "localhost" || host == "::1" || host.starts_with("127.");
@@ -125,12 +132,14 @@ void Transfer::setUpHop()
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_method.c_str());
     }
     // libcurl sends a request once more when a connection kept from an earlier
-    // one closes without answering. A request with a body (POST, PUT, PATCH)
-    // could then act twice on the server, where the caller alone may judge
-    // whether to try again: it always goes out on a new connection, which is
+    // one closes without answering. PUT and DELETE are idempotent, so sending
+    // one twice leaves the server as sending it once, and they reuse kept
+    // connections; a POST or PATCH could act twice, where the caller alone may
+    // judge whether to try again: it goes out on a new connection, which is
     // never sent on twice.
     if (m_sendsBody) {
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        if (!isIdempotent(m_method))
+            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         // The task, which holds the body, lives as long as the transfer.
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_task->requestBody().data());
         curl_easy_setopt(
@@ -268,6 +277,14 @@ size_t Transfer::receiveBody(char* data, size_t size, size_t count, void* user)
     if (size * count > transfer->m_options.maximumResponseSize - body.size()) {
         transfer->m_tooLarge = true;
         return 0;
+    }
+    if (body.empty()) {
+        // Room for the whole answer where its length is told, so that a long list is not copied as it grows.
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(transfer->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+            && length > 0) {
+            body.reserve(std::min(static_cast<std::size_t>(length), transfer->m_options.maximumResponseSize));
+        }
     }
     body.append(data, size * count);
     return size * count;

@@ -39,9 +39,9 @@ TEST_F(SessionManagerTest, ADroppedConnectionFailsWithStatusZero)
     EXPECT_EQ(outcome.error.code(), HttpError::Code::CannotConnect);
 }
 
-TEST_F(SessionManagerTest, ARequestWithABodyIsNeverSentTwice)
+TEST_F(SessionManagerTest, APostOrPatchIsNeverSentTwice)
 {
-    for (const char* method : { "POST", "PUT", "PATCH" }) {
+    for (const char* method : { "POST", "PATCH" }) {
         SCOPED_TRACE(method);
         server.clearRequests();
         // A connection kept open for the next request, which the server then drops without an answer.
@@ -52,6 +52,33 @@ TEST_F(SessionManagerTest, ARequestWithABodyIsNeverSentTwice)
         EXPECT_FALSE(outcome.succeeded);
         EXPECT_EQ(outcome.error.code(), HttpError::Code::CannotConnect);
         EXPECT_EQ(server.requestCount(), 2u) << "the warm-up and one " << method;
+    }
+}
+
+// PUT and DELETE leave the server as they find it however often they are sent: they go out on the connection
+// kept from the request before, and when the server drops it unanswered they are sent again on a new one.
+TEST_F(SessionManagerTest, APutOrDeleteOnADeadKeptConnectionIsSentAgain)
+{
+    struct Case {
+        const char* method;
+        const char* body;
+        const char* query;
+    };
+    for (auto [method, body, query] :
+        { Case { "PUT", R"({"reference":"1"})", "" }, Case { "DELETE", "", "reference=1" } }) {
+        SCOPED_TRACE(method);
+        server.clearRequests();
+        send("GET", "/warm");
+        server.scriptNext(ServerResponse::dropped());
+        auto outcome
+            = send(method, "/api/freelancers/42/invoices/7", Dictionary::make({ { "reference", "1" } }));
+        EXPECT_TRUE(outcome.succeeded) << outcome.error.message();
+        EXPECT_EQ(outcome.taskStatus, 200);
+        EXPECT_EQ(server.requestCount(), 3u) << "the warm-up, the " << method << " dropped and its re-send";
+        auto resent = lastRequest();
+        EXPECT_EQ(resent.method, method);
+        EXPECT_EQ(resent.body, body);
+        EXPECT_EQ(resent.rawQuery, query);
     }
 }
 
