@@ -28,6 +28,7 @@ namespace {
 using testing::CaptureScenarioRegistration;
 using testing::readRecords;
 using testing::startCaptureChild;
+using testing::textFromHex;
 
 constexpr const char* kStandardError { "stderr.txt" };
 

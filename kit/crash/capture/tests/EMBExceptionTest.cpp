@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 using testing::CaptureScenarioRegistration;
 using testing::readRecords;
 using testing::startCaptureChild;
+using testing::textFromHex;
 
 // The child's side. The program's own terminate handler, installed before capture, runs after the exception
 // is recorded: from its abort on, the allocation trap is armed, so the SIGABRT record is written heap-free.
