@@ -229,27 +229,19 @@ void BM_LayerOverCurl(benchmark::State& state)
         = std::chrono::duration<double, std::micro>(layerTime).count() / requests;
 }
 
+// Each benchmark sends GETs (argument 0) and PUTs (argument 1), timed by the clock and by the process's CPU.
+void getsAndPuts(benchmark::internal::Benchmark* registration)
+{
+    registration->ArgName("put")
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
 }
 
-// Argument 0 sends GETs, 1 PUTs.
-BENCHMARK(BM_PlainCurl)
-    ->ArgName("put")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_SessionManager)
-    ->ArgName("put")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(BM_LayerOverCurl)
-    ->ArgName("put")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+}
+
+BENCHMARK(BM_PlainCurl)->Apply(getsAndPuts);
+BENCHMARK(BM_SessionManager)->Apply(getsAndPuts);
+BENCHMARK(BM_LayerOverCurl)->Apply(getsAndPuts);

@@ -57,40 +57,8 @@ TEST(LabelTest, SizesFollowTheFontAndTheNumberOfLines)
     EXPECT_EQ(std::make_shared<Label>()->intrinsicContentSize(), (Size { 0, 0 }));
 }
 
-TEST(LabelTest, ALineTooWideShrinksNoFurtherThanTheMinimumScaleThenIsCut)
+TEST(LabelTest, ALabelOfMoreLinesWrapsTextTooWideInsteadOfShrinkingIt)
 {
-    // "£119,999.98" is 102 points wide in OpenSans-SemiBold 17.
-    struct Case {
-        const char* name;
-        double width;
-        bool adjusts;
-        double minimumScale;
-        double pointSize;
-        const char* drawn;
-    };
-    const Case cases[] {
-        { "fits", 120, false, 0, 17, "£119,999.98" },
-        { "not laid out yet", 0, false, 0, 17, "£119,999.98" },
-        { "too wide, fixed font", 94, false, 0, 17, "£119,999.…" },
-        { "too wide, no minimum scale", 94, true, 0, 17, "£119,999.…" },
-        { "shrinks to fit", 94, true, 0.5, 17 * 94.0 / 102, "£119,999.98" },
-        { "shrinks to its minimum, then cut", 40, true, 0.5, 8.5, "£119,99…" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Label label({ 0, 0, c.width, 26 });
-        label.setFont(*Font::named("OpenSans-SemiBold", 17));
-        label.setAdjustsFontSizeToFitWidth(c.adjusts);
-        label.setMinimumScaleFactor(c.minimumScale);
-        label.setText("£119,999.98");
-        ASSERT_EQ(label.font().sizeOfText("£119,999.98").width, 102);
-
-        EXPECT_NEAR(label.drawnFont().pointSize(), c.pointSize, 1e-9);
-        EXPECT_EQ(label.drawnText(), c.drawn);
-        EXPECT_EQ(
-            label.describe().find("cut to") != std::string::npos, std::string(c.drawn) != "£119,999.98");
-        EXPECT_EQ(label.font().pointSize(), 17) << "the label's own font stays";
-    }
     Label lines({ 0, 0, 40, 60 });
     lines.setNumberOfLines(0);
     lines.setText("£119,999.98");

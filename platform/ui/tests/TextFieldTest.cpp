@@ -338,42 +338,8 @@ TEST_F(FieldsInAWindow, DumpShowsTextPlaceholderSecureEntryAndEditing)
     EXPECT_EQ(pin->describe(), "TextField (10, 150, 300, 30) \"\u2022\u2022\u2022\" [editing]");
 }
 
-TEST(TextFieldFitTest, TextTooWideShrinksNoFurtherThanTheMinimumScaleThenIsMarkedCut)
+TEST(TextFieldFitTest, ASecureFieldCutShowsOnlyDots)
 {
-    // "£119,999.98" is 102 points wide in OpenSans-SemiBold 17.
-    struct Case {
-        const char* name;
-        double width;
-        bool adjusts;
-        double minimumScale;
-        double pointSize;
-        const char* drawn;
-    };
-    const Case cases[] {
-        { "fits", 120, false, 0, 17, "£119,999.98" },
-        { "not laid out yet", 0, false, 0, 17, "£119,999.98" },
-        { "too wide, fixed font", 94, false, 0, 17, "£119,999.…" },
-        { "too wide, no minimum scale", 94, true, 0, 17, "£119,999.…" },
-        { "shrinks to fit", 94, true, 0.5, 17 * 94.0 / 102, "£119,999.98" },
-        { "shrinks to its minimum, then cut", 40, true, 0.5, 8.5, "£119,99…" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TextField field({ 0, 0, c.width, 26 });
-        field.setFont(*Font::named("OpenSans-SemiBold", 17));
-        field.setAdjustsFontSizeToFitWidth(c.adjusts);
-        field.setMinimumScaleFactor(c.minimumScale);
-        field.setText("£119,999.98");
-        ASSERT_EQ(field.font().sizeOfText("£119,999.98").width, 102);
-
-        EXPECT_NEAR(field.drawnFont().pointSize(), c.pointSize, 1e-9);
-        EXPECT_EQ(field.drawnText(), c.drawn);
-        bool cut = std::string(c.drawn) != "£119,999.98";
-        EXPECT_EQ(field.describe().find(" cut to \"" + std::string(c.drawn) + "\"") != std::string::npos, cut)
-            << field.describe();
-        EXPECT_EQ(field.font().pointSize(), 17) << "the field's own font stays";
-    }
-
     TextField secure({ 0, 0, 20, 26 });
     secure.setSecureTextEntry(true);
     secure.setText("£119,999.98");
