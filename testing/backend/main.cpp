@@ -244,7 +244,10 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options->listCompanies) {
-        for (const auto& company : *testing::CompanyRegister::fixture()) {
+        // Named, so that it outlives the loop: a range-for over *fixture() would go on through an array
+        // whose only owner, a temporary, is gone.
+        auto companies = testing::CompanyRegister::fixture();
+        for (const auto& company : *companies) {
             auto record = company.dictionary();
             std::cout << record->get("registrationNumber").stringValue() << "  "
                       << record->get("companyName").stringValue() << "\n";

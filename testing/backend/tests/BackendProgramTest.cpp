@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -177,6 +178,18 @@ TEST(BackendProgramTest, HelpTellsTheOptionsAndStops)
         EXPECT_NE(text.find("\nfailure hooks:\n  --fail "), std::string::npos);
         EXPECT_EQ(program.wait(30s), 0);
     }
+}
+
+TEST(BackendProgramTest, ListsTheCompanyRegisterAndStops)
+{
+    auto program = startBackend({ "--companies" });
+    ASSERT_TRUE(program.started());
+    auto text = program.readAll(5s);
+    // One line a company, its number first: the first and the last of the register stand for the rest.
+    EXPECT_TRUE(text.starts_with("07431982  Amberly Joinery Ltd\n")) << text;
+    EXPECT_NE(text.find("\n10234876  Redfern & Hale Carpentry Ltd\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20) << text;
+    EXPECT_EQ(program.wait(30s), 0);
 }
 
 TEST(BackendProgramTest, RefusesAPortAnotherProgramServes)
