@@ -261,10 +261,15 @@ TEST(BackendProgramTest, ServesTheKitServiceThroughItsRelay)
     auto settings
         = http.Get("/spi/v2/platforms/ios/apps/com.zorvik.Zorvik/settings?build_version=1&instance=ab", key);
     ASSERT_TRUE(settings);
-    auto app = platform::foundation::parseJson(settings->body).value.dictionary()->get("app").dictionary();
+    auto document = platform::foundation::parseJson(settings->body).value.dictionary();
+    auto app = document->get("app").dictionary();
     ASSERT_TRUE(app);
     EXPECT_EQ(app->get("status"), Value("activated"));
     EXPECT_EQ(app->get("update_required"), Value(false));
+    // The uploads go where the app reached the kit service: the given port, which a device keeps.
+    EXPECT_EQ(document->get("analytics").dictionary()->get("url"),
+        Value("http://127.0.0.1:" + std::to_string(port)
+            + "/sdk-api/v1/platforms/ios/apps/com.zorvik.Zorvik/analytics"));
     program.closeInput();
     EXPECT_EQ(program.wait(30s), 0);
 }
