@@ -13,10 +13,10 @@ namespace zorvik {
 /// "background" command advances it).
 ///
 /// While it exists, a thread of its own posts a step to the main queue every few milliseconds; each step
-/// moves the clock on by the real time since the step before. When the main thread was held up longer than
-/// a step (a slow command, output nobody reads yet), the step moves the clock only as far as the first
-/// timer that came due meanwhile, so that no timer is passed over in the same instant as the one before it
-/// (an overlay shown for a second is on screen for a second); the app's clock then runs that much behind
+/// moves the clock on by the real time since the step before. When the main thread was held up for longer
+/// (a slow command, output nobody reads yet), the step moves the clock only as far as the first timer that
+/// came due meanwhile and lets the rest of the hold-up go, so that the timers after it still come in their
+/// own time (an overlay shown for a second stays for a second); the app's clock then runs that much behind
 /// the computer's. Make it on the main thread before the main queue runs; it stops stepping when it goes
 /// away.
 class PacedClock {
