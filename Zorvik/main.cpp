@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -118,8 +119,13 @@ int main(int argc, char** argv)
     zorvik::CommandSession session(
         std::cout, options.echo, [&clock](double seconds) { clock.runFor(seconds); },
         options.script.value_or("stdin"));
+    // A script stops at its first failed command, whose error is then the last thing it printed; commands
+    // typed at a terminal go on after one.
+    bool typed = !options.script && isatty(STDIN_FILENO);
     zorvik::CommandReader reader(
-        commands, [&session](const std::string& line, std::size_t number) { session.run(line, number); },
+        commands,
+        [&session, typed](
+            const std::string& line, std::size_t number) { return session.run(line, number) || typed; },
         [] { platform::ui::Application::shared().terminate(); });
     // applicationMain launches and activates the app before it runs the main queue, so the commands begin
     // on the first screen.

@@ -31,13 +31,11 @@ void CommandReader::read()
     auto& queue = platform::foundation::mainQueue();
     std::string line;
     for (std::size_t number = 1; std::getline(m_input, line); ++number) {
-        std::promise<void> done;
-        auto ran = done.get_future();
-        queue.async([this, &line, number, &done] {
-            m_runLine(line, number);
-            done.set_value();
-        });
-        ran.wait();
+        std::promise<bool> done;
+        auto goOn = done.get_future();
+        queue.async([this, &line, number, &done] { done.set_value(m_runLine(line, number)); });
+        if (!goOn.get())
+            break;
     }
     queue.async(m_finished);
 }

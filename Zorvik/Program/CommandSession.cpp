@@ -37,18 +37,21 @@ std::string CommandSession::commandsHelp()
           "  throw                       the crash kit's test exception: uncaught, the program aborts\n";
 }
 
-void CommandSession::run(const std::string& line, std::size_t number)
+bool CommandSession::run(const std::string& line, std::size_t number)
 {
     auto command = ScreenDriver::parseCommand(line).text;
     if (m_echo && !command.empty())
         m_output << "> " << command << "\n";
+    bool ran = true;
     try {
         m_output << execute(command);
     } catch (const std::exception& error) {
         ++m_failures;
+        ran = false;
         m_output << "error: " << m_source << ":" << number << ": " << command << ": " << error.what() << "\n";
     }
     m_output.flush();
+    return ran;
 }
 
 std::string CommandSession::execute(const std::string& command)

@@ -29,8 +29,8 @@ public:
     /// with `echo` prints each command after "> " first, and waits with `realTimeWait`.
     CommandSession(std::ostream& output, bool echo, RealTimeWait realTimeWait, std::string source);
 
-    /// Runs one command line, line `number` of the source.
-    void run(const std::string& line, std::size_t number);
+    /// Runs one command line, line `number` of the source; false when it failed.
+    bool run(const std::string& line, std::size_t number);
     /// How many commands failed so far.
     std::size_t failures() const { return m_failures; }
 

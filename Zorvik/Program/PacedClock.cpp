@@ -10,6 +10,9 @@ namespace {
 
 /// How often the clock is stepped.
 constexpr auto kStepInterval = std::chrono::milliseconds(5);
+/// The longest step that moves the clock by all the real time it stands for: a longer one means the main
+/// thread was held up (a slow command, a full output pipe).
+constexpr double kLongestPacedStep { 0.1 };
 
 }
 
@@ -40,7 +43,15 @@ void PacedClock::step(Steps& steps)
     auto now = std::chrono::steady_clock::now();
     double elapsed = std::chrono::duration<double>(now - steps.last).count();
     steps.last = now;
-    platform::foundation::mainQueue().advance(elapsed);
+    auto& queue = platform::foundation::mainQueue();
+    // After a hold-up the clock moves on to the first timer that came due meanwhile and lets the rest of the
+    // wait go: what that timer shows stays on screen for its time, instead of going in the same instant with
+    // everything due after it.
+    if (elapsed > kLongestPacedStep) {
+        if (auto next = queue.secondsToNextTimer(); next && *next < elapsed)
+            elapsed = *next;
+    }
+    queue.advance(elapsed);
 }
 
 void PacedClock::runFor(double seconds)

@@ -13,8 +13,12 @@ namespace zorvik {
 /// "background" command advances it).
 ///
 /// While it exists, a thread of its own posts a step to the main queue every few milliseconds; each step
-/// moves the clock on by the real time since the step before. Make it on the main thread before the main
-/// queue runs; it stops stepping when it goes away.
+/// moves the clock on by the real time since the step before. When the main thread was held up for longer
+/// (a slow command, output nobody reads yet), the step moves the clock only as far as the first timer that
+/// came due meanwhile and lets the rest of the hold-up go, so that the timers after it still come in their
+/// own time (an overlay shown for a second stays for a second); the app's clock then runs that much behind
+/// the computer's. Make it on the main thread before the main queue runs; it stops stepping when it goes
+/// away.
 class PacedClock {
 public:
     /// Puts the main queue on a clock standing at the computer's current date and starts stepping it.

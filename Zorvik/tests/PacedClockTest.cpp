@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace zorvik::test {
 namespace {
@@ -37,6 +38,20 @@ TEST(PacedClockTest, StartsAtTheComputersTimeRunsWithItAndJumpsWhenAdvanced)
     mainQueue().advance(660);
     EXPECT_GE(platform::foundation::now().secondsSince(start), 660.05 - kRounding)
         << "an absence moves the clock on at once";
+}
+
+TEST(PacedClockTest, AfterAHoldUpMovesOnOnlyToTheFirstTimerThatCameDue)
+{
+    PacedClock clock;
+    bool shown = false;
+    bool hidden = false;
+    mainQueue().after(0.05, [&] { shown = true; });
+    mainQueue().after(1, [&] { hidden = true; });
+    // The main thread is held up past both timers, as by a slow command.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    ASSERT_TRUE(mainQueue().runUntil([&] { return shown; }));
+    EXPECT_FALSE(hidden) << "the second timer comes due in its own time, not with the first";
+    EXPECT_TRUE(mainQueue().runUntil([&] { return hidden; })) << "and then it comes";
 }
 
 }

@@ -87,6 +87,16 @@ TEST(RunScriptTest, AKeptDeviceMeetsItsAccountAgainOnTheKeptBackEnd)
         screens, (std::vector<std::string> { "LoginWithPinViewController", "FoldersViewControllerObjc" }));
     EXPECT_THAT(second.output, HasSubstr("\"Website design\"")) << "the invoice sent in the first run";
     EXPECT_TRUE(fs::exists(device + "/zorvik-backend.sqlite"));
+    // The back-end is where the device left it: what the first run's analytics kept for it arrives.
+    auto address = [](const std::string& output) {
+        auto lines = linesAfter(output, "run: back-end on ");
+        return lines.empty() ? "" : lines.front().substr(0, lines.front().find(' '));
+    };
+    // (Unless another program took the port meanwhile, as the run then says.)
+    if (second.output.find("is taken") == std::string::npos) {
+        EXPECT_EQ(address(second.output), address(first.output));
+        EXPECT_THAT(second.output, Not(HasSubstr("Unable to transmit")));
+    }
 }
 
 }

@@ -188,9 +188,9 @@ TEST_F(ZorvikProgramTest, TheDemoSignsUpWritesSendsDuplicatesAndDeletesInvoicesA
         << "a known user meets the PIN log-in at launch";
 }
 
-TEST_F(ZorvikProgramTest, WaitsTakeRealTimeAndEachFailedCommandPointsAtItsLine)
+TEST_F(ZorvikProgramTest, WaitsTakeRealTimeAndAScriptStopsAtItsFirstFailedCommand)
 {
-    const std::string commands = "wait 0.3\nscreen\ntap Nowhere\n\n# a comment\nfly\nwait soon\nwait\n";
+    const std::string commands = "wait 0.3\nscreen\n\n# a comment\ntap Nowhere\nscreen\ntap Nowhere\n";
     ::testing::TemporaryDirectory folder;
     auto script = (folder.path() / "mine.txt").string();
     std::ofstream(script) << commands;
@@ -209,15 +209,40 @@ TEST_F(ZorvikProgramTest, WaitsTakeRealTimeAndEachFailedCommandPointsAtItsLine)
 
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_GE(run.took, 300ms);
-        EXPECT_THAT(run.output, HasSubstr("screen 375x667\n"));
         EXPECT_THAT(run.output, HasSubstr("image \"BackgroundOffCentreBubbleBlur-667\"\n"));
+        EXPECT_EQ(linesAfter(run.output, "screen "), std::vector<std::string> { "375x667" })
+            << "nothing runs after the failed command";
         EXPECT_EQ(linesAfter(run.output, "error: "),
-            (std::vector<std::string> { source + ":3: tap Nowhere: nothing on screen reads \"Nowhere\"",
-                source + ":6: fly: unknown command \"fly\" (\"help\" lists the commands)",
-                source + ":7: wait soon: wait needs a number, not \"soon\"",
-                source + ":8: wait: wait needs a number of seconds" }))
+            std::vector<std::string> { source + ":5: tap Nowhere: nothing on screen reads \"Nowhere\"" })
             << source;
+        EXPECT_TRUE(run.output.ends_with("\"Nowhere\"\n")) << "the error is the last word";
     }
+
+    // The program's own commands fail as the driver's do.
+    const std::pair<std::string, std::string> failures[] = {
+        { "fly", "stdin:1: fly: unknown command \"fly\" (\"help\" lists the commands)" },
+        { "wait soon", "stdin:1: wait soon: wait needs a number, not \"soon\"" },
+        { "wait", "stdin:1: wait: wait needs a number of seconds" },
+        { "expect Nowhere", "stdin:1: expect Nowhere: the screen does not show \"Nowhere\"" },
+    };
+    for (const auto& [line, error] : failures) {
+        auto run = runZorvik(device(), line + "\nscreen\n");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_EQ(linesAfter(run.output, "error: "), std::vector<std::string> { error });
+        EXPECT_THAT(run.output, Not(HasSubstr("screen 320x568"))) << line;
+    }
+
+    // Commands typed at a terminal are no script: the next one runs after a failed one.
+    std::string program = "'" + std::string(ZORVIK_PROGRAM) + "'";
+    for (const auto& argument : device())
+        program += " '" + argument + "'";
+    ChildProcess terminal({ "/usr/bin/script", "--quiet", "--return", "--command", program, "/dev/null" });
+    terminal.write("tap Nowhere\nscreen\n");
+    terminal.closeInput();
+    auto typed = terminal.readAll(60s);
+    EXPECT_EQ(terminal.wait(10s), 1) << typed;
+    EXPECT_THAT(typed, HasSubstr("error: stdin:1: tap Nowhere: nothing on screen reads \"Nowhere\""));
+    EXPECT_THAT(typed, HasSubstr("screen 320x568")) << "the screen after the failed command";
 }
 
 TEST_F(ZorvikProgramTest, TheLaunchLogsItsRoutineStepsInDebugModeOnlyAndWarnsOfAnUnknownUser)
@@ -320,7 +345,7 @@ TEST(ZorvikProgramOptionsTest, HelpListsEveryOptionAndCommandAndBadOptionsStopTh
              "ZORVIK_KIT_SETTINGS_URL", "ZORVIK_KIT_CONFIGURE_URL", "ZORVIK_KIT_REPORTS_URL",
              "ZORVIK_KIT_BETA_URL", "ZORVIK_WAYFINDER_URL", "ZORVIK_CONVERSION_URL", "ZORVIK_ACTIVITY_URL",
              "ZORVIK_SITE_URL", "  tap ", "  type ", "  return ", "  swipe ", "  alert ", "  picker ",
-             "  wait ", "  background ", "  memory-warning ", "  screen ", "  camera ", "  contacts ",
+             "  wait ", "  background ", "  memory-warning ", "  screen ", "  expect ", "  camera ", "  contacts ",
              "  contacts-access ", "  kit ", "  crash ", "  throw ", "  help " })
         EXPECT_THAT(help.output, HasSubstr(item));
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 namespace platform::foundation {
@@ -149,6 +150,16 @@ std::size_t MainQueue::pendingCount() const
     return m_tasks.size();
 }
 
+std::optional<double> MainQueue::secondsToNextTimer() const
+{
+    std::lock_guard lock(m_mutex);
+    auto now = m_clock.steadyNanoseconds();
+    auto next = m_tasks.upper_bound(Key { now, std::numeric_limits<TaskId>::max() });
+    if (next == m_tasks.end())
+        return std::nullopt;
+    return static_cast<double>(next->first.due - now) / 1e9;
+}
+
 bool MainQueue::hasDueTask() const
 {
     return !m_tasks.empty() && m_tasks.begin()->first.due <= m_clock.steadyNanoseconds();
@@ -198,6 +209,9 @@ void MainQueue::advance(double seconds)
         until = m_clock.steadyNanoseconds() + Clock::nanoseconds(seconds);
     }
     for (;;) {
+        // A task that moved the clock on itself (a nested advance, a script's wait) widens the window to
+        // where it left the clock: what it posted for then is due, and must not wait for a later turn.
+        until = std::max(until, m_clock.steadyNanoseconds());
         if (runNext(until))
             continue;
         std::unique_lock lock(m_mutex);

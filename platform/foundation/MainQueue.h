@@ -91,9 +91,14 @@ public:
 
     /// Moves a virtual clock forward by `seconds`, running every task that
     /// falls due in time order, each with the clock set to its due time, and
-    /// leaves the clock at the end of the window. Throws std::logic_error on
-    /// the real clock.
+    /// leaves the clock at the end of the window. A task that moves the clock
+    /// further itself (a nested advance) stretches the window to where it left
+    /// it. Throws std::logic_error on the real clock.
     void advance(double seconds);
+
+    /// Seconds from the clock's present to the first task due after it (a
+    /// timer, a delayed task), or nullopt when none is.
+    std::optional<double> secondsToNextTimer() const;
 
     /// Runs due tasks and waits (in real time, up to `timeout`) for tasks
     /// posted from other threads until `done` returns true. Returns done().

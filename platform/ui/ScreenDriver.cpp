@@ -275,4 +275,11 @@ std::string ScreenDriver::screen()
     return printScreen(shownWindow());
 }
 
+void ScreenDriver::expect(const std::string& text)
+{
+    Found found = findShown(shownWindow(), text);
+    if (found.views.empty() && found.items.empty())
+        throw ScreenDriverError("the screen does not show \"" + text + "\"" + meant(text));
+}
+
 }

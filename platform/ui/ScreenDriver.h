@@ -68,6 +68,9 @@ public:
     /// The screen as text: the controllers shown (root, stack, presented, alerts), the keyboard, the status
     /// bar, and the window's view tree without hidden views.
     std::string screen();
+    /// Checks that something shows `text`, found as tap() finds things (within reach or not); otherwise
+    /// throws ScreenDriverError saying so.
+    void expect(const std::string& text);
 
     /// A command line, trimmed, and split into its first word and the rest.
     struct Command {

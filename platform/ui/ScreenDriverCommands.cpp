@@ -36,6 +36,7 @@ const char* helpText()
            "  background <seconds>        leave the app, wait, come back\n"
            "  memory-warning              warn the app that memory is short\n"
            "  screen                      print the screen\n"
+           "  expect <text>               fail unless something on screen shows <text>\n"
            "  camera on|off               give the device a camera or take it away\n"
            "  contacts <file.json>        fill the device's address book from a file\n"
            "  contacts-access <status>    not-determined, restricted, denied or authorized\n"
@@ -172,6 +173,11 @@ std::string ScreenDriver::execute(const std::string& line)
     }
     if (verb == "screen")
         return screen();
+    if (verb == "expect") {
+        requireArgument("the text the screen should show");
+        expect(argument);
+        return "";
+    }
     if (verb == "camera") {
         if (argument != "on" && argument != "off")
             throw ScreenDriverError("camera needs \"on\" or \"off\"");

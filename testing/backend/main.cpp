@@ -85,6 +85,9 @@ public:
                 if (!isLocalHeader(name))
                     outgoing.headers.emplace(name, value);
             }
+            // The address the caller reached, as the kit settings name it back to the app: the relay's port,
+            // which a device keeps from one run to the next, not the back-end's own.
+            outgoing.headers.emplace("Host", request.get_header_value("Host"));
             auto answer = client.send(outgoing);
             if (!answer) {
                 response.status = 502;
@@ -122,7 +125,7 @@ public:
 
 private:
     // Headers that belong to one connection (or that the HTTP library adds
-    // itself) and so are not passed on.
+    // itself) and so are not passed on as they are.
     static bool isLocalHeader(std::string_view name)
     {
         for (std::string_view local : { "Host", "Content-Length", "Connection", "Keep-Alive",
@@ -244,7 +247,10 @@ int main(int argc, char** argv)
         return 0;
     }
     if (options->listCompanies) {
-        for (const auto& company : *testing::CompanyRegister::fixture()) {
+        // Named, so that it outlives the loop: a range-for over *fixture() would go on through an array
+        // whose only owner, a temporary, is gone.
+        auto companies = testing::CompanyRegister::fixture();
+        for (const auto& company : *companies) {
             auto record = company.dictionary();
             std::cout << record->get("registrationNumber").stringValue() << "  "
                       << record->get("companyName").stringValue() << "\n";

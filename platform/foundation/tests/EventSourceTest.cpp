@@ -118,5 +118,20 @@ TEST(EventSource, ARemovedSourceIsNoLongerAsked)
     EXPECT_EQ(source.reads, 0);
 }
 
+TEST(EventSource, AnAdvanceGoesOnPastATaskThatMovedTheClockItself)
+{
+    // A transfer under way: the queue looks at the source on every turn of the advance. The task waits within
+    // the advance (as the program's wait command does) and then posts for the moment it left the clock at.
+    PipeSource transfer;
+    bool followed = false;
+    mainQueue().async([&] {
+        mainQueue().advance(5);
+        mainQueue().async([&] { followed = true; });
+    });
+    mainQueue().advance(1);
+    EXPECT_TRUE(followed);
+    EXPECT_EQ(mainQueue().clock().steadySeconds(), 5);
+}
+
 }
 }

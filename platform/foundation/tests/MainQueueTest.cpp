@@ -127,6 +127,21 @@ TEST_F(MainQueueTest, RepeatedDelaysAddUpExactly)
     EXPECT_EQ(steps, 100);
 }
 
+TEST_F(MainQueueTest, TellsHowFarAwayTheNextTimerIs)
+{
+    auto& queue = mainQueue();
+    EXPECT_EQ(queue.secondsToNextTimer(), std::nullopt) << "nothing pending";
+    queue.async([] {});
+    EXPECT_EQ(queue.secondsToNextTimer(), std::nullopt) << "a task due now is no timer";
+    queue.after(2, [] {});
+    queue.after(3, [] {});
+    EXPECT_EQ(queue.secondsToNextTimer(), 2);
+    queue.advance(0.5);
+    EXPECT_EQ(queue.secondsToNextTimer(), 1.5);
+    queue.advance(2);
+    EXPECT_EQ(queue.secondsToNextTimer(), 0.5);
+}
+
 TEST_F(MainQueueTest, NonsenseDelaysNeitherOverflowNorStall)
 {
     auto& queue = mainQueue();

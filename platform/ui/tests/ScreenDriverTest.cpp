@@ -85,6 +85,8 @@ TEST_F(ScreenDriverTest, AMistypedTextNamesWhatShowsNearIt)
         { "tap Sign  upp", "nothing on screen reads \"Sign  upp\" (did you mean \"Sign up\"?)" },
         { "tap email", "nothing on screen reads \"email\" (did you mean \"Email\"?)" },
         { "tap Delte", "nothing on screen reads \"Delte\" (did you mean \"Delete\"?)" },
+        { "tap Emial", "nothing on screen reads \"Emial\" (did you mean \"Email\"?)" },
+        { "tap Sgin up", "nothing on screen reads \"Sgin up\" (did you mean \"Sign up\"?)" },
         { "tap go", "nothing on screen reads \"go\" (did you mean \"Go\"?)" },
         { "tap Gone", "nothing on screen reads \"Gone\"" },
         { "tap Sign", "nothing on screen reads \"Sign\"" },
@@ -97,6 +99,31 @@ TEST_F(ScreenDriverTest, AMistypedTextNamesWhatShowsNearIt)
             ADD_FAILURE() << line << " went through";
         } catch (const ScreenDriverError& error) {
             EXPECT_EQ(error.what(), message);
+        }
+    }
+}
+
+TEST_F(ScreenDriverTest, ExpectPassesWhileSomethingShowsTheTextWithinReachOrNot)
+{
+    signUp->email->setHidden(true);
+    driver.execute("tap Delete");
+    driver.wait(0.5);
+    // Under the alert now: out of reach, but still in sight.
+    const std::pair<std::string, std::string> cases[] = {
+        { "expect Sign up", "" },
+        { "expect Go", "" },
+        { "expect Delete everything?", "" },
+        { "expect Email", "the screen does not show \"Email\"" },
+        { "expect sign up", "the screen does not show \"sign up\" (did you mean \"Sign up\"?)" },
+        { "expect Sign", "the screen does not show \"Sign\"" },
+        { "expect", "expect needs the text the screen should show" },
+    };
+    for (const auto& [line, message] : cases) {
+        try {
+            EXPECT_EQ(driver.execute(line), "") << line;
+            EXPECT_EQ(message, "") << line << " went through";
+        } catch (const ScreenDriverError& error) {
+            EXPECT_EQ(error.what(), message) << line;
         }
     }
 }

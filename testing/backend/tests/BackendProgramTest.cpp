@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
@@ -179,6 +180,18 @@ TEST(BackendProgramTest, HelpTellsTheOptionsAndStops)
     }
 }
 
+TEST(BackendProgramTest, ListsTheCompanyRegisterAndStops)
+{
+    auto program = startBackend({ "--companies" });
+    ASSERT_TRUE(program.started());
+    auto text = program.readAll(5s);
+    // One line a company, its number first: the first and the last of the register stand for the rest.
+    EXPECT_TRUE(text.starts_with("07431982  Amberly Joinery Ltd\n")) << text;
+    EXPECT_NE(text.find("\n10234876  Redfern & Hale Carpentry Ltd\n"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20) << text;
+    EXPECT_EQ(program.wait(30s), 0);
+}
+
 TEST(BackendProgramTest, RefusesAPortAnotherProgramServes)
 {
     auto first = startBackend({ "--port", "0", "--watch-stdin" });
@@ -248,10 +261,15 @@ TEST(BackendProgramTest, ServesTheKitServiceThroughItsRelay)
     auto settings
         = http.Get("/spi/v2/platforms/ios/apps/com.zorvik.Zorvik/settings?build_version=1&instance=ab", key);
     ASSERT_TRUE(settings);
-    auto app = platform::foundation::parseJson(settings->body).value.dictionary()->get("app").dictionary();
+    auto document = platform::foundation::parseJson(settings->body).value.dictionary();
+    auto app = document->get("app").dictionary();
     ASSERT_TRUE(app);
     EXPECT_EQ(app->get("status"), Value("activated"));
     EXPECT_EQ(app->get("update_required"), Value(false));
+    // The uploads go where the app reached the kit service: the given port, which a device keeps.
+    EXPECT_EQ(document->get("analytics").dictionary()->get("url"),
+        Value("http://127.0.0.1:" + std::to_string(port)
+            + "/sdk-api/v1/platforms/ios/apps/com.zorvik.Zorvik/analytics"));
     program.closeInput();
     EXPECT_EQ(program.wait(30s), 0);
 }
