@@ -345,8 +345,8 @@ TEST(ZorvikProgramOptionsTest, HelpListsEveryOptionAndCommandAndBadOptionsStopTh
              "ZORVIK_KIT_SETTINGS_URL", "ZORVIK_KIT_CONFIGURE_URL", "ZORVIK_KIT_REPORTS_URL",
              "ZORVIK_KIT_BETA_URL", "ZORVIK_WAYFINDER_URL", "ZORVIK_CONVERSION_URL", "ZORVIK_ACTIVITY_URL",
              "ZORVIK_SITE_URL", "  tap ", "  type ", "  return ", "  swipe ", "  alert ", "  picker ",
-             "  wait ", "  background ", "  memory-warning ", "  screen ", "  expect ", "  camera ", "  contacts ",
-             "  contacts-access ", "  kit ", "  crash ", "  throw ", "  help " })
+             "  wait ", "  background ", "  memory-warning ", "  screen ", "  expect ", "  camera ",
+             "  contacts ", "  contacts-access ", "  kit ", "  crash ", "  throw ", "  help " })
         EXPECT_THAT(help.output, HasSubstr(item));
 
     // A folder for a script, a file for the device's folder, resources without the app's Info.plist.
