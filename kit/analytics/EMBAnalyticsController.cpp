@@ -1,6 +1,7 @@
 #include "kit/analytics/EMBAnalyticsController.h"
 
 #include "kit/analytics/EMBAnalyticsApplicationLifecycleEvent.h"
+#include "kit/analytics/EMBAnalyticsBackgroundTask.h"
 #include "kit/analytics/EMBAnalyticsEvent.h"
 #include "kit/analytics/EMBAnalyticsEventFilter.h"
 #include "kit/analytics/EMBAnalyticsIdentifierGenerator.h"
@@ -275,8 +276,14 @@ void EMBAnalyticsController::cairnSettingsDownloaded()
 void EMBAnalyticsController::setSettings(const DictionaryRef& settings)
 {
     auto read = adoptSettings(settings);
-    m_sessionMaintenanceQueue->async(
-        [self = shared_from_this(), settings, read] { self->applySettings(settings, read); });
+    // The settings run holds the app until its announcement has been heard, no longer: what the settings
+    // start here holds it on until the maintenance they may start holds it in turn.
+    auto task = EMBAnalyticsBackgroundTask::begin(
+        "com.ember.analytics.settings", "Application terminated before applying settings");
+    m_sessionMaintenanceQueue->async([self = shared_from_this(), settings, read, task] {
+        self->applySettings(settings, read);
+        task->end();
+    });
 }
 
 EMBAnalyticsSettings EMBAnalyticsController::adoptSettings(const DictionaryRef& settings)

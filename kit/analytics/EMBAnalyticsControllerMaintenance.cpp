@@ -3,6 +3,7 @@
 
 #include "kit/analytics/EMBAnalyticsController.h"
 
+#include "kit/analytics/EMBAnalyticsBackgroundTask.h"
 #include "kit/analytics/EMBAnalyticsIdentifierGenerator.h"
 #include "kit/analytics/EMBAnalyticsLog.h"
 #include "kit/analytics/EMBAnalyticsNetworkingClient.h"
@@ -14,10 +15,8 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DispatchQueue.h"
-#include "platform/ui/Application.h"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 
 namespace kit {
@@ -33,39 +32,6 @@ void logFailure(const char* what, const std::optional<Error>& error)
     if (error)
         EMBAnalyticsLog::progress(std::string(what) + " {" + EMBAnalyticsLog::describe(error) + "}");
 }
-
-// The application's background task around one maintenance chain, so that an app that leaves the foreground
-// or ends lets the chain finish. It ends at the chain's end, when the time runs out, or when the last step
-// holding it goes (a controller released mid-chain), whichever comes first.
-class MaintenanceBackgroundTask {
-public:
-    static std::shared_ptr<MaintenanceBackgroundTask> begin()
-    {
-        auto task = std::make_shared<MaintenanceBackgroundTask>();
-        task->m_identifier = platform::ui::Application::shared().beginBackgroundTask(
-            "com.ember.analytics.maintenance", [weak = std::weak_ptr(task)] {
-                EMBAnalyticsLog::write("Application terminated before finishing maintenance");
-                if (auto expiring = weak.lock())
-                    expiring->end();
-            });
-        return task;
-    }
-
-    ~MaintenanceBackgroundTask() { end(); }
-
-    void end()
-    {
-        auto identifier = m_identifier.exchange(platform::ui::Application::kInvalidBackgroundTask);
-        if (identifier != platform::ui::Application::kInvalidBackgroundTask)
-            platform::ui::Application::shared().endBackgroundTask(identifier);
-    }
-
-private:
-    std::atomic<platform::ui::Application::BackgroundTaskIdentifier> m_identifier {
-        platform::ui::Application::kInvalidBackgroundTask
-    };
-};
-
 }
 
 void EMBAnalyticsController::maintainSessionFragments(Completion completion)
@@ -73,9 +39,12 @@ void EMBAnalyticsController::maintainSessionFragments(Completion completion)
     // Each continuation holds the controller weakly: an upload under way must not keep it alive. The
     // controller only runs where analytics is supported, never in an app extension.
     auto weak = weak_from_this();
-    std::shared_ptr<MaintenanceBackgroundTask> task;
+    // The chain ends with the background task it holds, so an app that leaves the foreground or ends lets it
+    // finish; a controller released mid-chain lets the task go with its last step.
+    std::shared_ptr<EMBAnalyticsBackgroundTask> task;
     if (settings().shouldFlushOnBackground)
-        task = MaintenanceBackgroundTask::begin();
+        task = EMBAnalyticsBackgroundTask::begin(
+            "com.ember.analytics.maintenance", "Application terminated before finishing maintenance");
     auto finish = [weak, completion, task](const std::optional<Error>& error) {
         logFailure("Unable to clean up session repository", error);
         if (auto self = weak.lock())
@@ -403,7 +372,8 @@ void EMBAnalyticsController::armTimer(double delay, double interval, std::uint64
                 return;
         }
         self->armTimer(interval, interval, generation);
-        self->m_sessionMaintenanceQueue->async([self] { self->maintainSessionFragmentsIgnoringError(); });
+        // The chain takes its background task here, before it hands its steps to the maintenance queue.
+        self->maintainSessionFragmentsIgnoringError();
     });
     std::lock_guard lock(m_timerMutex);
     if (m_timerGeneration == generation)

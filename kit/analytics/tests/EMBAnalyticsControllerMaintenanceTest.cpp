@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <thread>
 
 namespace kit {
 namespace {
@@ -296,5 +297,36 @@ TEST_F(EMBAnalyticsControllerTest, AMaintenanceThatOutlivesTheBackgroundTimeExpi
     EXPECT_EQ(sent, (std::vector<int> { 0, 1, 2 }));
 }
 
+TEST_F(EMBAnalyticsControllerTest, SettingsThatArriveAsTheAppEndsHoldItUntilTheMaintenanceTheyStartHasSent)
+{
+    // The first launch ends before its settings come: the event it logged as it ended waits for them.
+    auto& tasks = platform::ui::Application::shared().backgroundTasks();
+    auto& controller = launch();
+    controller.logEvent(std::make_shared<EMBEventLogEvent>(0, kStart, "terminated"));
+    controller.waitUntilIdle();
+    auto document = settings({ { "flush_on_background", true } });
+    auto path = CRNSettingsOnboardingManager::settingsPath();
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(platform::foundation::Files::writeText(path, platform::foundation::toJson(document)));
+
+    // The settings run holds the app until it has announced the settings, as the platform's does.
+    auto settingsRun = tasks.begin("io.cairn.settings", {});
+    tasks.leaveForeground();
+    std::thread network([&] {
+        NotificationCenter::defaultCenter().post(
+            CRNSettingsOnboardingManager::kSettingsAvailableNotification);
+        tasks.end(settingsRun);
+    });
+    tasks.runMainQueueUntilTasksEnd();
+    network.join();
+
+    // The program ends here: the upload the settings started has been answered and the store let it go, so
+    // that no later launch sends it again.
+    auto sent = uploads();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(keys(test::parseEventLog(sent[0].files.at(0).data)),
+        (std::vector<std::string> { "metadata", "terminated" }));
+    EXPECT_TRUE(test::filesBelow(root() / "v1" / "PACKAGED").empty());
+}
 }
 }
