@@ -6,6 +6,7 @@
 #include "Zorvik/Views/Nibs/Nibs.h"
 #include "Zorvik/tests/FrameFixture.h"
 #include "Zorvik/tests/PreviewDocuments.h"
+#include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Json.h"
 #include "testing/ChromiumPage.h"

@@ -10,6 +10,7 @@
 #include "Zorvik/tests/EditorHost.h"
 #include "ZorvikAPI/models/LineItem.h"
 #include "platform/foundation/Array.h"
+#include "platform/ui/Label.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
