@@ -61,6 +61,8 @@ struct HandOnCase {
 };
 
 constexpr unsigned kHandOnPlain { ~0u };
+/// As flags: the app installs no handler, and the signal takes its default course.
+constexpr unsigned kHandOnNone { ~1u };
 
 const std::vector<HandOnCase>& handOnCases()
 {
@@ -89,6 +91,10 @@ const std::vector<HandOnCase>& handOnCases()
             JumpToSavedMask, true },
         { "breakpoint, returns", SIGTRAP, Fault, 0, { SIGPIPE }, {}, Return },
         { "division by zero, jumps keeping the mask", SIGFPE, Fault, SA_NODEFER, {}, {}, JumpKeepingMask },
+        { "abort, no handler", SIGABRT, Abort, kHandOnNone, {}, { SIGUSR1 }, Return },
+        { "kill SIGSEGV, no handler", SIGSEGV, Kill, kHandOnNone, {}, {}, Return },
+        { "null write on a thread, no handler", SIGSEGV, Fault, kHandOnNone, {}, {}, Return, true },
+        { "breakpoint, no handler", SIGTRAP, Fault, kHandOnNone, {}, {}, Return },
     };
     return cases;
 }
@@ -284,7 +290,9 @@ TEST(EMBSignalHandOnChild, DISABLED_Run)
     ASSERT_NE(g_handOnCase, nullptr) << name;
 
     struct sigaction action { };
-    if (g_handOnCase->flags == kHandOnPlain) {
+    if (g_handOnCase->flags == kHandOnNone) {
+        action.sa_handler = SIG_DFL;
+    } else if (g_handOnCase->flags == kHandOnPlain) {
         action.sa_handler = handOnPlainHandler;
     } else {
         action.sa_sigaction = handOnHandler;
@@ -382,10 +390,15 @@ TEST(EMBSignalHandOn, TheAppsEarlierHandlerRunsAsWithoutTheKit)
         HandOnRun kit = finishHandOnChild(which, *with);
 
         // The child without the kit shows the case does what it means to.
-        std::string handlerLine = "handler signal " + std::to_string(which.signal) + " errno "
-            + std::to_string(EDOM) + expectedHandlerMask(which);
-        EXPECT_TRUE(plain.said.starts_with(handlerLine)) << plain.said;
-        EXPECT_NE(plain.said.find("own stack"), std::string::npos) << plain.said;
+        if (which.flags == kHandOnNone) {
+            EXPECT_EQ(plain.said, "");
+            EXPECT_EQ(plain.ending, "signal " + std::to_string(which.signal));
+        } else {
+            std::string handlerLine = "handler signal " + std::to_string(which.signal) + " errno "
+                + std::to_string(EDOM) + expectedHandlerMask(which);
+            EXPECT_TRUE(plain.said.starts_with(handlerLine)) << plain.said;
+            EXPECT_NE(plain.said.find("own stack"), std::string::npos) << plain.said;
+        }
 
         EXPECT_EQ(kit.said, plain.said);
         EXPECT_EQ(kit.ending, plain.ending);
