@@ -46,7 +46,8 @@ public:
     /// The crash kit's settings; asked once, at the first need, and kept for the launch.
     virtual EMBSettings settingsForCrashReportingController(EMBCrashReportingController& controller) = 0;
 
-    /// Whether the fault behind `signal` must reach the process as that signal. False by default.
+    /// Whether the fault behind `signal` must reach the process as that signal. False by default. Every
+    /// fault reaches the process as its signal on Linux, so the controller never asks.
     virtual bool reportingControllerEnsureDeliveryOfUnixSignal(EMBCrashReportingController&, int /*signal*/)
     {
         return false;

@@ -48,7 +48,9 @@ public:
     virtual bool implementsDidDetectCrash() const { return false; }
 
     /// Whether the signal `signal` must reach the process itself rather than be caught as its machine
-    /// exception; asked once per handled signal while capture is set up.
+    /// exception. Linux has no machine exceptions: every fault reaches the process as its signal, which the
+    /// kit records and hands on to the app's own handler, so nothing asks this; it is kept for delegates
+    /// written for the phone.
     virtual bool emberEnsureDeliveryOfUnixSignal(Ember& /*ember*/, int /*signal*/) { return false; }
     virtual bool implementsEnsureDeliveryOfUnixSignal() const { return false; }
 

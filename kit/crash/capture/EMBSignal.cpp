@@ -27,16 +27,38 @@ void setDefault(int number)
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     if (sigaction(number, &action, nullptr) != 0)
-        EMBSDKFileLog("%s: Unable to set default handler for %d (%s)\n", "EMBSignalSafeRemoveHandlers", number,
-            strerrordesc_np(errno));
+        EMBSDKFileLog("%s: Unable to set default handler for %d (%s)\n", "EMBSignalSafeRemoveHandlers",
+            number, strerrordesc_np(errno));
 }
 
-// A fault the hardware raised recurs when the handler returns; one that was sent, a breakpoint (the
-// instruction pointer is already past it) and a refused system call do not, so they are raised again.
-void finishFault(int number, const siginfo_t* info)
+// Whether `number` now goes to a handler (of the app's), rather than to its default action or nowhere.
+bool goesToHandler(int number)
 {
-    if (info == nullptr || info->si_code <= 0 || number == SIGTRAP || number == SIGSYS)
+    struct sigaction now { };
+    return sigaction(number, nullptr, &now) == 0 && now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
+}
+
+// A fault the hardware raised recurs when the handler returns, under the mask of the code it interrupted.
+// One that was sent, a breakpoint (the instruction pointer is already past it) and a refused system call do
+// not: they are raised again, with the siginfo they came with. To the default action at once, in here; to a
+// handler only as this handler returns (held back until then), so that the kernel starts that handler as it
+// would have without this one: with the interrupted code's mask, its own sa_mask and signal, on the stack its
+// flags choose, and with the errno the interrupted code left.
+void finishFault(int number, siginfo_t* info)
+{
+    if (info != nullptr && info->si_code > 0 && number != SIGTRAP && number != SIGSYS)
+        return;
+    int savedErrno = errno;
+    if (goesToHandler(number)) {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, number);
+        sigprocmask(SIG_BLOCK, &held, nullptr);
+    }
+    // A thread may send itself any siginfo.
+    if (info == nullptr || syscall(SYS_rt_tgsigqueueinfo, getpid(), gettid(), number, info) != 0)
         syscall(SYS_tgkill, getpid(), gettid(), number);
+    errno = savedErrno;
 }
 
 void waitForReport(const EMBWritableContext& writable)
@@ -99,7 +121,8 @@ bool EMBSignalInitialize(EMBSignalState* state)
         EMBCaptureTurn::capturingMask(&action.sa_mask);
         struct sigaction previous { };
         if (sigaction(number, &action, &previous) != 0) {
-            EMBSDKFileLog("%s: Unable to install handler for %d (%s)\n", __func__, number, strerrordesc_np(errno));
+            EMBSDKFileLog(
+                "%s: Unable to install handler for %d (%s)\n", __func__, number, strerrordesc_np(errno));
             installed = false;
             continue;
         }
@@ -112,7 +135,8 @@ bool EMBSignalInitialize(EMBSignalState* state)
     }
     state->installed = true;
     // A loaded LLVM would print its own stack trace on these signals: ask it not to.
-    if (auto* disable = static_cast<volatile char*>(dlsym(RTLD_DEFAULT, "_ZN4llvm23DisablePrettyStackTraceE")))
+    if (auto* disable
+        = static_cast<volatile char*>(dlsym(RTLD_DEFAULT, "_ZN4llvm23DisablePrettyStackTraceE")))
         *disable = 1;
     return installed;
 }
@@ -252,8 +276,9 @@ void EMBSignalCheckHandlers()
             ? reinterpret_cast<const void*>(action.sa_sigaction)
             : reinterpret_cast<const void*>(action.sa_handler);
         EMBLookupFunctionPointer(handler, [name](const char* symbol, const char*) {
-            std::fprintf(stderr, "[Ember] The signal %s has a non-Ember handler (%s).  This will interfer with "
-                                 "reporting.\n",
+            std::fprintf(stderr,
+                "[Ember] The signal %s has a non-Ember handler (%s).  This will interfer with "
+                "reporting.\n",
                 name, symbol != nullptr ? symbol : "(null)");
         });
     }

@@ -15,8 +15,10 @@ void EMBSignalUninstall(EMBSignalState* state);
 
 /// The fatal signals' handler. The first fault of the process writes the "signal" record and the fault
 /// path's records, hands the signals back to the handlers that were there before and lets the fault recur
-/// under them (raising it again where returning would not repeat it). A fault of another thread meanwhile
-/// waits until the report is written, then takes the same way out.
+/// under them (raising it again, with its siginfo, where returning would not repeat it). A handler of the
+/// app's runs only once this one has returned, so that it gets the mask, stack, siginfo and errno it would
+/// get without the kit, and a siglongjmp out of it leaves the mask it would. A fault of another thread
+/// meanwhile waits until the report is written, then takes the same way out.
 void EMBSignalHandler(int number, siginfo_t* info, void* machineContext);
 
 /// Sets the fatal signals to their default action. Async-signal-safe.

@@ -7,8 +7,10 @@ namespace kit {
 /// While enabled, every thread that starts through this program's own `pthread_create` runs with an
 /// alternate signal stack of its own, and so does each callback that a `timer_create` or `mq_notify`
 /// registered with SIGEV_THREAD runs on a thread of the C library's, for the callback's run (such a
-/// registration made while enabled). Other libraries' calls of these functions come here too (the program's
-/// definitions come before the C library's). EMBThreadSignalStacksInstall enables it.
+/// registration made while enabled). Only the first 32 distinct callback functions registered in the
+/// process's life get one: a callback of any other function runs as the C library starts it, with no
+/// alternate stack. Other libraries' calls of these functions come here too (the program's definitions come
+/// before the C library's). EMBThreadSignalStacksInstall enables it.
 void EMBThreadStacksSetEnabled(bool enabled);
 bool EMBThreadStacksEnabled();
 
