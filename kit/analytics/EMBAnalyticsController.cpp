@@ -276,13 +276,24 @@ void EMBAnalyticsController::cairnSettingsDownloaded()
 void EMBAnalyticsController::setSettings(const DictionaryRef& settings)
 {
     auto read = adoptSettings(settings);
-    // The settings run holds the app until its announcement has been heard, no longer: what the settings
-    // start here holds it on until the maintenance they may start holds it in turn.
-    auto task = EMBAnalyticsBackgroundTask::begin(
-        "com.ember.analytics.settings", "Application terminated before applying settings");
+    // The settings run holds the app until its announcement has been heard, no longer. Where the maintenance
+    // a high-priority event left for these settings will hold the app (flush on background), a task holds it
+    // from here until that maintenance does. Elsewhere nothing waits for the maintenance queue, which may be
+    // busy a long while: an app that ends then ends at once, and its next launch sends what is left.
+    bool maintenanceHolds = false;
+    {
+        std::lock_guard lock(m_mutex);
+        maintenanceHolds = read.shouldCollectAnalytics && read.shouldFlushOnBackground
+            && m_performSessionMaintenanceAfterSettingsArrive;
+    }
+    std::shared_ptr<EMBAnalyticsBackgroundTask> task;
+    if (maintenanceHolds)
+        task = EMBAnalyticsBackgroundTask::begin(
+            "com.ember.analytics.settings", "Application terminated before applying settings");
     m_sessionMaintenanceQueue->async([self = shared_from_this(), settings, read, task] {
         self->applySettings(settings, read);
-        task->end();
+        if (task)
+            task->end();
     });
 }
 

@@ -161,8 +161,9 @@ public:
     /// Applies `settings` (the downloaded kit settings; null for none): they decide the events logged from
     /// this call on; then, on the maintenance queue, it remembers whether to track screens at the next
     /// launch, re-arms the flush timer, deletes the store when analytics is off, and runs maintenance a
-    /// high-priority event has been waiting for. A background task holds the app from this call until that
-    /// maintenance holds its own, so an app ending as its settings come still finishes it.
+    /// high-priority event has been waiting for. Where that maintenance holds a background task (flush on
+    /// background), a task holds the app from this call until it does, so an app ending as its settings
+    /// come still finishes it; otherwise nothing here holds the app.
     void setSettings(const platform::foundation::DictionaryRef& settings);
 
     // Session maintenance, each step on the maintenance queue, its completion called there.

@@ -7,12 +7,16 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform::ui {
 
@@ -25,6 +29,56 @@ std::string pressureTriggerText()
 {
     return "some " + std::to_string(MemoryPressureWatcher::kTriggerStall) + " "
         + std::to_string(MemoryPressureWatcher::kTriggerWindow);
+}
+
+std::string readProcFile(const char* path)
+{
+    std::ifstream file(path);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string_view> textLines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        auto end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return lines;
+}
+
+std::vector<std::string_view> mountInfoFields(std::string_view line)
+{
+    std::vector<std::string_view> fields;
+    while (!line.empty()) {
+        auto end = line.find(' ');
+        if (end != 0)
+            fields.push_back(line.substr(0, end));
+        line.remove_prefix(end == std::string_view::npos ? line.size() : end + 1);
+    }
+    return fields;
+}
+
+/// A path of mountinfo as it is: the kernel writes a space, tab, newline or backslash in it as a backslash
+/// and three octal digits ("\040" for a space).
+std::string unescapeMountInfoField(std::string_view field)
+{
+    auto octal = [](char digit) { return digit >= '0' && digit <= '7'; };
+    std::string text;
+    for (std::size_t at = 0; at < field.size(); ++at) {
+        if (field[at] == '\\' && at + 3 < field.size() && octal(field[at + 1]) && octal(field[at + 2])
+            && octal(field[at + 3])) {
+            text.push_back(static_cast<char>(
+                ((field[at + 1] - '0') << 6) | ((field[at + 2] - '0') << 3) | (field[at + 3] - '0')));
+            at += 3;
+        } else {
+            text.push_back(field[at]);
+        }
+    }
+    return text;
 }
 
 }
@@ -51,16 +105,44 @@ struct MemoryPressureWatcher::Episodes {
 std::vector<std::filesystem::path> MemoryPressureWatcher::kernelTriggerFiles()
 {
     std::vector<std::filesystem::path> files;
-    // A unified control group is named on the line "0::<path>".
-    std::ifstream groups("/proc/self/cgroup");
-    for (std::string line; std::getline(groups, line);) {
+    if (auto group
+        = controlGroupPressureFile(readProcFile("/proc/self/mountinfo"), readProcFile("/proc/self/cgroup")))
+        files.push_back(*group);
+    files.emplace_back("/proc/pressure/memory");
+    return files;
+}
+
+std::optional<std::filesystem::path> MemoryPressureWatcher::controlGroupPressureFile(
+    std::string_view mountInfo, std::string_view controlGroups)
+{
+    std::optional<std::filesystem::path> group;
+    for (auto line : textLines(controlGroups)) {
         if (line.starts_with("0::/")) {
-            files.push_back(std::filesystem::path("/sys/fs/cgroup") / line.substr(4) / "memory.pressure");
+            group = std::filesystem::path(line.substr(3));
             break;
         }
     }
-    files.emplace_back("/proc/pressure/memory");
-    return files;
+    // A group outside the process's control-group namespace ("/../...") shows in no mount the process sees.
+    if (!group || std::ranges::find(*group, std::filesystem::path("..")) != group->end())
+        return std::nullopt;
+    // A line of mountinfo: ID, parent ID, device, the mount's root within its file system, the mount point,
+    // its options, optional fields ended by "-", then the file system's type.
+    for (auto line : textLines(mountInfo)) {
+        auto fields = mountInfoFields(line);
+        if (fields.size() < 6)
+            continue;
+        auto separator = std::find(fields.begin() + 6, fields.end(), "-");
+        if (separator == fields.end() || separator + 1 == fields.end() || *(separator + 1) != "cgroup2")
+            continue;
+        auto root = std::filesystem::path(unescapeMountInfoField(fields[3])).lexically_normal();
+        // The groups a mount shows are its root and those below it.
+        auto below = group->lexically_relative(root);
+        if (below.empty() || *below.begin() == "..")
+            continue;
+        return (std::filesystem::path(unescapeMountInfoField(fields[4])) / below / "memory.pressure")
+            .lexically_normal();
+    }
+    return std::nullopt;
 }
 
 std::optional<MemoryPressureSource> MemoryPressureWatcher::openKernelTrigger(

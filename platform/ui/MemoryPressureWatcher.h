@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,12 @@ public:
     /// group's memory.pressure (a group limits what the process may use), then the whole system's
     /// /proc/pressure/memory.
     static std::vector<std::filesystem::path> kernelTriggerFiles();
+    /// The memory.pressure file of the unified control group that `controlGroups` (the text of
+    /// /proc/self/cgroup) names on its line "0::<group>", below the mount that `mountInfo` (the text of
+    /// /proc/self/mountinfo) shows holding that group in the unified hierarchy (file system "cgroup2"),
+    /// wherever it is mounted and whichever group is its root; nullopt without such a group or mount.
+    static std::optional<std::filesystem::path> controlGroupPressureFile(
+        std::string_view mountInfo, std::string_view controlGroups);
     /// Opens the trigger in the first of `files` that takes one; nullopt where none does, which is logged
     /// once per process.
     static std::optional<MemoryPressureSource> openKernelTrigger(

@@ -11,6 +11,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "testing/backend/AnalyticsUploadStore.h"
 #include "testing/backend/KitService.h"
 
@@ -46,6 +47,8 @@ protected:
     void TearDown() override
     {
         releaseController();
+        // A test that ended the app leaves the next one in the foreground with no task running.
+        platform::ui::Application::shared().backgroundTasks().reset();
         // Screens tracked by a test are not tracked for the next.
         EMBAnalyticsViewControllerTrackingController::disposeSharedInstance();
         Cairn::sharedSDK().setDebug(false);

@@ -6,6 +6,7 @@
 #include "kit/analytics/EMBAnalyticsEvent.h"
 #include "kit/analytics/tests/EMBAnalyticsControllerFixture.h"
 #include "kit/analytics/tests/EventLogLines.h"
+#include "kit/core/Cairn.h"
 
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/MainQueue.h"
@@ -15,11 +16,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 namespace kit {
 namespace {
 
 namespace fs = std::filesystem;
+using platform::foundation::Error;
 using test::EMBAnalyticsControllerTest;
 using test::kStart;
 
@@ -101,6 +105,62 @@ TEST_F(EMBAnalyticsControllerTest, ASecondMaintenanceLeavesAloneWhatTheRunningUp
         EXPECT_EQ(overlappingNumbersSent(sentNow()), (std::vector<int> { 0, 1, 2 }))
             << "and is not sent again";
     }
+}
+
+// A second maintenance that starts while the first one's upload is in flight skips its own transmission with
+// the in-progress error, uploading nothing twice; the rest of its chain runs.
+TEST_F(EMBAnalyticsControllerTest, ATransmissionWhileAnUploadIsInFlightFailsAsInProgress)
+{
+    auto route = testing::AnalyticsUploadStore::path("ios", "com.zorvik.Zorvik");
+    auto uploadRequests = [&] {
+        auto requests = m_backend.requests();
+        return std::ranges::count_if(requests, [&](const auto& request) { return request.path == route; });
+    };
+    auto& controller = launch();
+    announce(settings());
+    Cairn::sharedSDK().setDebug(true);
+    controller.logEvent(std::make_shared<EMBAnalyticsEvent>(
+        1, kStart, "numbered", "event-0", platform::foundation::Dictionary::make({ { "n", 0 } })));
+    testing::Gate held;
+    m_backend.holdRoute("POST", route, held);
+    std::atomic<bool> firstDone { false };
+    controller.maintainSessionFragments([&](const auto&) { firstDone = true; });
+    ASSERT_TRUE(settle([&] { return uploadRequests() == 1; }));
+
+    std::mutex mutex;
+    std::optional<std::optional<Error>> transmitted;
+    controller.transmitPackagedSessionFragments([&](const std::optional<Error>& error) {
+        std::lock_guard lock(mutex);
+        transmitted = error;
+    });
+    std::atomic<bool> secondDone { false };
+    controller.maintainSessionFragments([&](const auto&) { secondDone = true; });
+    ASSERT_TRUE(settle([&] { return secondDone.load(); }));
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_TRUE(transmitted.has_value());
+        ASSERT_TRUE(transmitted->has_value()) << "a transmission while an upload runs does not succeed";
+        EXPECT_EQ((*transmitted)->domain(), EMBAnalyticsController::kErrorDomain);
+        EXPECT_EQ((*transmitted)->code(), EMBAnalyticsController::kTransmissionInProgressCode);
+    }
+    EXPECT_TRUE(
+        logged("[Ember:Tally] Unable to transmit packaged session fragments {The operation couldn't be "
+               "completed. (EMBAnalyticsControllerErrorDomain error -1.)}"))
+        << "the second chain skipped its transmission and went on";
+    EXPECT_FALSE(firstDone);
+    EXPECT_EQ(uploadRequests(), 1);
+
+    held.open();
+    m_backend.clearHooks();
+    ASSERT_TRUE(settle([&] { return firstDone.load(); }));
+    controller.waitUntilIdle();
+    EXPECT_EQ(overlappingNumbersSent(uploads()), std::vector<int> { 0 });
+    EXPECT_EQ(uploadRequests(), 1);
+
+    // What the second chain packaged waits for the next pass, which sends nothing twice.
+    maintain();
+    EXPECT_EQ(overlappingNumbersSent(uploads()), std::vector<int> { 0 });
+    EXPECT_TRUE(test::filesBelow(root() / "v1" / "PACKAGED").empty());
 }
 
 }

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +47,83 @@ TEST(MemoryPressureWatcherTest, WhereTheKernelOffersNoTriggerItIsSaidOnceAndNoth
         "Application: the kernel offers no memory pressure trigger (no pressure stall information), so the "
         "app gets no memory warning");
     EXPECT_EQ(MemoryPressureWatcher::kernelTriggerFiles().back(), "/proc/pressure/memory");
+}
+
+/// A control-group layout: what /proc/self/mountinfo and /proc/self/cgroup say, and the group's pressure
+/// file.
+struct ControlGroupLayout {
+    const char* name;
+    std::string mountInfo;
+    std::string controlGroups;
+    std::optional<std::filesystem::path> pressureFile;
+};
+
+TEST(MemoryPressureWatcherTest, TheGroupsPressureFileIsFoundWhereTheUnifiedHierarchyIsMounted)
+{
+    const std::string legacyMounts
+        = "25 30 0:22 / /sys rw,nosuid,nodev,noexec,relatime shared:7 - sysfs sysfs rw\n"
+          "32 25 0:29 / /sys/fs/cgroup rw,relatime shared:8 - tmpfs tmpfs rw,mode=755\n"
+          "33 32 0:30 / /sys/fs/cgroup/memory rw,relatime shared:9 - cgroup cgroup rw,memory\n"
+          "34 32 0:31 / /sys/fs/cgroup/systemd rw,relatime shared:10 - cgroup cgroup rw,name=systemd\n";
+    const std::string legacyGroups = "4:memory:/user.slice/app.scope\n1:name=systemd:/user.slice/app.scope\n";
+    const std::string hybridUnifiedMount
+        = "35 32 0:32 / /sys/fs/cgroup/unified rw,nosuid,nodev,noexec,relatime shared:11 - cgroup2 cgroup2 "
+          "rw,nsdelegate\n";
+    const std::vector<ControlGroupLayout> layouts {
+        { "unified at /sys/fs/cgroup",
+            "25 30 0:22 / /sys rw,nosuid,nodev,noexec,relatime shared:7 - sysfs sysfs rw\n"
+            "31 25 0:26 / /sys/fs/cgroup rw,nosuid,nodev,noexec,relatime shared:4 - cgroup2 cgroup2 "
+            "rw,nsdelegate,memory_recursiveprot\n",
+            "0::/user.slice/user-1000.slice/session-2.scope\n",
+            "/sys/fs/cgroup/user.slice/user-1000.slice/session-2.scope/memory.pressure" },
+        { "hybrid, unified at /sys/fs/cgroup/unified", legacyMounts + hybridUnifiedMount,
+            legacyGroups + "0::/user.slice/app.scope\n",
+            "/sys/fs/cgroup/unified/user.slice/app.scope/memory.pressure" },
+        { "legacy only, no unified mount", legacyMounts, legacyGroups, std::nullopt },
+        { "unified mounted, the process in no unified group", legacyMounts + hybridUnifiedMount, legacyGroups,
+            std::nullopt },
+        { "the root group", "31 25 0:26 / /sys/fs/cgroup rw shared:4 - cgroup2 cgroup2 rw\n", "0::/\n",
+            "/sys/fs/cgroup/memory.pressure" },
+        { "a mount point with escaped spaces",
+            "40 25 0:26 / /run/control\\040groups/v\\0112 rw - cgroup2 none rw\n", "0::/app.scope\n",
+            "/run/control groups/v\t2/app.scope/memory.pressure" },
+        { "a nested mount root",
+            "31 25 0:26 /user.slice /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n",
+            "0::/user.slice/app.scope\n", "/sys/fs/cgroup/app.scope/memory.pressure" },
+        { "a nested mount root that is the group itself",
+            "31 25 0:26 /user.slice/app.scope /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+            "0::/user.slice/app.scope\n", "/sys/fs/cgroup/memory.pressure" },
+        { "a nested mount root beside the group, the whole hierarchy mounted too",
+            "31 25 0:26 /user.slice/user-1000.slice /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+            "41 25 0:26 / /mnt/all\\040groups rw - cgroup2 cgroup2 rw\n",
+            "0::/user.slice/user-10001.slice/app.scope\n",
+            "/mnt/all groups/user.slice/user-10001.slice/app.scope/memory.pressure" },
+        { "a group outside the process's namespace", "31 25 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+            "0::/../../system.slice\n", std::nullopt },
+        { "a mount whose source, not its type, is cgroup2", "50 25 0:40 / /cgroup2 rw - tmpfs cgroup2 rw\n",
+            "0::/app.scope\n", std::nullopt },
+    };
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        EXPECT_EQ(MemoryPressureWatcher::controlGroupPressureFile(layout.mountInfo, layout.controlGroups),
+            layout.pressureFile);
+    }
+}
+
+TEST(MemoryPressureWatcherTest, OnThisMachineTheGroupsPressureFileIsOneTheKernelOffers)
+{
+    auto text = [](const char* path) {
+        std::ifstream file(path);
+        std::ostringstream read;
+        read << file.rdbuf();
+        return read.str();
+    };
+    auto group = MemoryPressureWatcher::controlGroupPressureFile(
+        text("/proc/self/mountinfo"), text("/proc/self/cgroup"));
+    if (!group)
+        GTEST_SKIP() << "this machine shows the process no unified control group";
+    EXPECT_TRUE(std::filesystem::exists(*group)) << *group;
+    EXPECT_EQ(MemoryPressureWatcher::kernelTriggerFiles().front(), *group);
 }
 
 }
