@@ -122,6 +122,8 @@ TEST(MemoryPressureWatcherTest, OnThisMachineTheGroupsPressureFileIsOneTheKernel
         text("/proc/self/mountinfo"), text("/proc/self/cgroup"));
     if (!group)
         GTEST_SKIP() << "this machine shows the process no unified control group";
+    if (!std::filesystem::exists("/proc/pressure/memory"))
+        GTEST_SKIP() << "this kernel keeps no pressure figures";
     EXPECT_TRUE(std::filesystem::exists(*group)) << *group;
     EXPECT_EQ(MemoryPressureWatcher::kernelTriggerFiles().front(), *group);
 }
