@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 namespace attribution {
@@ -74,6 +75,24 @@ std::size_t WayfinderRequestCache::getCacheSize(const fs::path& directory)
     return error ? 0 : count;
 }
 
+std::optional<fs::path> WayfinderRequestCache::freePath(
+    const fs::path& directory, double seconds, const char* extension, std::string& why)
+{
+    for (double written = seconds;; written += 1e-6) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%f%s", written, extension);
+        fs::path path = directory / name;
+        std::error_code error;
+        auto status = fs::symlink_status(path, error);
+        if (status.type() == fs::file_type::not_found)
+            return path;
+        if (error) {
+            why = path.string() + " cannot be looked up: " + error.message();
+            return std::nullopt;
+        }
+    }
+}
+
 void WayfinderRequestCache::cacheRequest(const std::shared_ptr<WayfinderRequestCacheData>& request)
 {
     if (!request)
@@ -91,16 +110,12 @@ void WayfinderRequestCache::cacheRequest(const std::shared_ptr<WayfinderRequestC
     }
     if (WayfinderTracker::sharedTracker().isDebug())
         Log().write("Caching request...(cache size: " + std::to_string(size) + ")");
-    fs::path path;
-    for (double written = sinceReferenceDate();; written += 1e-6) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%f.af", written);
-        path = *directory / name;
-        if (!platform::foundation::Files::exists(path))
-            break;
-    }
-    if (!platform::foundation::Files::writeText(path, fileContent(*request)))
-        Log().write("Error writing file at " + path.string() + "\nthe file could not be written");
+    std::string why;
+    auto path = freePath(*directory, sinceReferenceDate(), ".af", why);
+    if (!path)
+        Log().write("Error writing file in " + directory->string() + "\n" + why);
+    else if (!platform::foundation::Files::writeText(*path, fileContent(*request)))
+        Log().write("Error writing file at " + path->string() + "\nthe file could not be written");
 }
 
 std::string WayfinderRequestCache::fileContent(const WayfinderRequestCacheData& request)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace attribution {
@@ -50,6 +51,11 @@ public:
     /// The number of entries in `directory` but temporary files, 0 when it cannot be listed.
     static std::size_t getCacheSize(const std::filesystem::path& directory);
 
+    /// A path in `directory` that nothing stands at yet, named by `seconds` since the reference date (six
+    /// decimals) and `extension`, or by the next microsecond free; nullopt, with the reason in `why`, when a
+    /// name cannot be looked up (a file there might be written over).
+    static std::optional<std::filesystem::path> freePath(
+        const std::filesystem::path& directory, double seconds, const char* extension, std::string& why);
     /// Writes `request` to a new file, unless the cache is full; a file written in the same microsecond as
     /// another takes the next free one, so that neither replaces the other.
     void cacheRequest(const std::shared_ptr<WayfinderRequestCacheData>& request);

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,7 +29,9 @@ namespace attribution {
 ///
 /// The service's address is the build setting ZORVIK_WAYFINDER_URL (an environment variable of that name
 /// overrides it); its launch, event, statistics, conversion-data and receipt routes all live there. What the
-/// tracker keeps lives in the standard defaults ("Wayfinder..." keys) and in the request cache's folder.
+/// tracker keeps lives in the standard defaults ("Wayfinder..." keys), in the request cache's folder and,
+/// for the events and purchases of launches that could not read the install's identifier, in the folder of
+/// WayfinderHeldRequests, until the next launch that can sends them.
 /// Thread-safe: it is used from the main queue, its own serial queue and the URL session's threads.
 class WayfinderTracker : public WayfinderTrackerDelegate,
                          public std::enable_shared_from_this<WayfinderTracker> {
@@ -114,7 +117,9 @@ public:
 
     /// Has the store receipt checked by the service and sends the event "wf_purchase", validated or not.
     /// `success` gets the service's answer when it names the transaction; `failure` the error (if any) and
-    /// the answer. Without a product or transaction id nothing happens but a log line.
+    /// the answer. Without a product or transaction id nothing happens but a log line. In a launch that
+    /// cannot read the install's identifier the purchase is kept, and validated and tracked (without these
+    /// blocks) by the next launch that can; `failure` is told so, or that it could not be kept.
     void validateAndTrackInAppPurchase(const std::string& productIdentifier, const std::string& price,
         const std::string& currency, const std::string& transactionId,
         const platform::foundation::Value& additionalParameters,
@@ -124,7 +129,8 @@ public:
             failure);
 
     /// Builds and sends one launch or event request (no event name counts as a launch); `purchase` adds its
-    /// "productId", "price" and "validated"; `newAPI` sends to the event route.
+    /// "productId", "price" and "validated"; `newAPI` sends to the event route. In a launch that cannot read
+    /// the install's identifier nothing is sent or counted: an event is kept for the next launch that can.
     void callServerWithEventName(const std::optional<std::string>& eventName,
         const std::optional<std::string>& value = std::nullopt,
         const platform::foundation::DictionaryRef& purchase = nullptr, bool newAPI = false);
@@ -200,8 +206,15 @@ private:
 
     Configuration configuration() const;
     void debugLog(const char* function, const std::string& text) const;
-    /// getWayfinderUID(), logging that `what` is not sent when there is none.
+    /// getWayfinderUID(), logging that `what` is not sent when there is none; when there is one, sends what
+    /// earlier launches kept (sendHeldRequests()).
     std::optional<std::string> wayfinderUIDFor(const std::string& what);
+    /// Keeps `record` (an event or a purchase validation, WayfinderHeldRequests) for the next launch that can
+    /// read the install's identifier; logs, always, that `what` is kept, or why it is not sent after all.
+    bool hold(const platform::foundation::DictionaryRef& record, const std::string& what);
+    /// On the tracker's queue, sends the events and validates the purchases that launches without the
+    /// install's identifier kept, oldest first; nothing while such a pass is under way.
+    void sendHeldRequests();
     void sendLaunchToServer();
     void backgroundstatCall();
     // The request's fields as one text, in the service's order; advances the counters and takes the deep
@@ -241,6 +254,8 @@ private:
     std::string m_platfromDevName;
     platform::foundation::ObserverToken m_backgroundObserver;
     platform::foundation::DispatchQueue m_dispatchQueue { "com.wayfinder.WayfinderQueue" };
+    // From the start of a pass of sendHeldRequests() until its end.
+    std::atomic<bool> m_sendingHeld { false };
 };
 
 }

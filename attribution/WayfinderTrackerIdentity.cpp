@@ -80,7 +80,9 @@ std::optional<std::string> WayfinderTracker::getWayfinderUID()
 std::optional<std::string> WayfinderTracker::wayfinderUIDFor(const std::string& what)
 {
     auto identifier = getWayfinderUID();
-    if (!identifier)
+    if (identifier)
+        sendHeldRequests();
+    else
         platform::foundation::Log().write(
             "Wayfinder: the install's identifier cannot be read or kept in this launch: " + what
             + " is not sent");

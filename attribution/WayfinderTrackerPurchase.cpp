@@ -44,14 +44,25 @@ void WayfinderTracker::validateAndTrackInAppPurchase(const std::string& productI
         platform::foundation::Log().write("Wayfinder Error: validateInAppPurchase Parameters cannot be nil");
         return;
     }
-    auto uid = wayfinderUIDFor("the receipt validation");
+    auto uid = getWayfinderUID();
     if (!uid) {
+        // Validated and tracked by the next launch that can read the identifier, without these blocks.
+        auto validation = Dictionary::make({ { "product", productIdentifier }, { "price", price },
+            { "currency", currency }, { "transaction", transactionId } });
+        if (!additionalParameters.isNull())
+            validation->set("parameters", additionalParameters.deepCopy());
+        bool kept = hold(Dictionary::make({ { "validation", validation } }),
+            "the receipt validation of the transaction \"" + transactionId + "\"");
         if (failure)
-            failure(Error::withDescription(
-                        kErrorDomain, 0, "The install's identifier cannot be read in this launch."),
+            failure(Error::withDescription(kErrorDomain, 0,
+                        kept ? "The install's identifier cannot be read in this launch: the purchase is "
+                               "validated and tracked by the next launch that can read it."
+                             : "The install's identifier cannot be read in this launch, and the purchase "
+                               "could not be kept for a later one."),
                 Value());
         return;
     }
+    sendHeldRequests();
     auto settings = configuration();
     auto parameters = WayfinderUtils::getStoreReceipt();
     parameters->set("wayfinderId", *uid);

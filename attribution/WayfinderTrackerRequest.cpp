@@ -35,6 +35,7 @@
 namespace attribution {
 
 using platform::foundation::Defaults;
+using platform::foundation::Dictionary;
 using platform::foundation::DictionaryRef;
 using platform::foundation::Value;
 
@@ -115,10 +116,24 @@ void WayfinderTracker::callServerWithEventName(const std::optional<std::string>&
         std::unique_lock identity(m_identityMutex);
         bool isLaunch = eventName == kLaunchedEvent;
         // Checked before any counter moves: a launch that cannot keep them sends nothing and counts nothing.
-        auto uid = wayfinderUIDFor(
-            isLaunch || !eventName ? std::string("the launch") : "the event \"" + *eventName + "\"");
-        if (!uid)
+        // Its events are kept for a launch that can; its own launch goes with the next launch's request.
+        std::optional<std::string> uid;
+        if (isLaunch || !eventName) {
+            uid = wayfinderUIDFor("the launch");
+            if (!uid)
+                return;
+        } else if (uid = getWayfinderUID(); !uid) {
+            identity.unlock();
+            auto record = Dictionary::make({ { "event", *eventName }, { "newAPI", newAPI } });
+            if (value)
+                record->set("value", *value);
+            if (purchase)
+                record->set("purchase", purchase->deepCopy());
+            hold(record, "the event \"" + *eventName + "\"");
             return;
+        } else {
+            sendHeldRequests();
+        }
         auto defaults = Defaults::standard();
         auto installed = defaults->string(kInstallTimestampKey);
         debugLog(__func__,

@@ -35,6 +35,14 @@ fs::path applicationSupportFolder()
         / "com.ember";
 }
 
+// Whether `error`, from opening the file, says that there is none: no such file, or a file standing where
+// a folder on its path belongs. Any other failure (no permission to search a folder, a link that loops, an
+// I/O error) leaves unknown what is there.
+bool isAbsence(const std::error_code& error)
+{
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
 // A name beside `file` for a damaged copy, unique enough that an earlier one is kept.
 fs::path asidePath(const fs::path& file)
 {
@@ -77,13 +85,13 @@ DictionaryRef EMBUserDefaults::load()
             defaultsLog().write("error removing conflicting directory: {error = " + error.message() + "}");
         return Dictionary::make();
     }
-    if (!fs::exists(m_file, error))
-        return Dictionary::make();
     std::error_code readError;
     auto bytes = Files::readBytes(m_file, readError);
+    if (!bytes && isAbsence(readError))
+        return Dictionary::make();
     if (!bytes) {
-        // Perhaps only for now (permissions, a failing disk): what it holds (the installation identifier
-        // among it) may be whole, so it is neither moved nor written over.
+        // Perhaps only for now (permissions on the file or a folder above it, a failing disk): what it holds
+        // (the installation identifier among it) may be whole, so it is neither moved nor written over.
         m_unreadableReason = readError.message();
         defaultsLog().write("failed to read existing UserDefaults file: " + readError.message()
             + "; it is left in place and the values of this run are not saved");

@@ -18,10 +18,11 @@ namespace kit {
 ///
 /// The file is replaced whole (a temporary file, flushed, renamed over it), so a process killed while it
 /// synchronises leaves the old file or the new one. A file that reads but is no property-list dictionary is
-/// moved aside (and logged) rather than overwritten, and the store starts empty. A file that cannot be read
-/// at all (permission denied, an I/O error) may still be whole: it is left in place, logged with the
-/// system's reason, and the values of that run live in memory only (synchronize() answers false). Failures
-/// are logged with the prefix
+/// moved aside (and logged) rather than overwritten, and the store starts empty. Only a file that is not
+/// there (or a file standing where a folder on its path belongs) means an empty store: a file that cannot be
+/// read, or not even looked up (permission denied on it or on a folder above it, a link that loops, an I/O
+/// error), may still be whole: it is left in place, logged with the system's reason, and the values of that
+/// run live in memory only (synchronize() answers false). Failures are logged with the prefix
 /// "[Cairn:UserDefaults]", never raised. Thread-safe: values and the file each have a lock of their own, and
 /// the file's is never held while waiting for the values'.
 class EMBUserDefaults {
@@ -56,8 +57,8 @@ public:
     /// A copy of every value.
     platform::foundation::DictionaryRef dictionaryRepresentation() const;
 
-    /// The system's reason when the file was there but could not be read: what it holds is then unknown,
-    /// not absent, and this run's values are not saved. Nullopt when the file was read or was missing.
+    /// The system's reason when the file could not be read or looked up: what it holds is then unknown, not
+    /// absent, and this run's values are not saved. Nullopt when the file was read or was missing.
     std::optional<std::string> unreadableReason() const;
 
     /// Writes every value to the file, creating the folder when missing, and returns once it is written:

@@ -6,6 +6,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 
+#include <system_error>
+
 namespace platform::foundation {
 
 Defaults::Defaults(std::filesystem::path file, FolderMaker makeFolder)
@@ -13,13 +15,17 @@ Defaults::Defaults(std::filesystem::path file, FolderMaker makeFolder)
     , m_makeFolder(std::move(makeFolder))
     , m_values(Dictionary::make())
 {
-    if (!Files::exists(m_file))
-        return;
     std::error_code readError;
     auto bytes = Files::readBytes(m_file, readError);
+    // Only a file that is not there, or a file standing where a folder on its path belongs, means no
+    // settings yet.
+    if (!bytes
+        && (readError == std::errc::no_such_file_or_directory || readError == std::errc::not_a_directory))
+        return;
     if (!bytes) {
-        // Perhaps only for now (permissions, a failing disk): what it holds may be whole, so it is neither
-        // moved nor written over, and the settings of this run live in memory.
+        // Perhaps only for now (permissions on the file or a folder above it, a link that loops, a failing
+        // disk): what it holds may be whole, so it is neither moved nor written over, and the settings of
+        // this run live in memory.
         m_unreadable = true;
         Log("[Defaults]")
             .write("The settings file " + m_file.filename().string() + " cannot be read ("

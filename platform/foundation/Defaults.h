@@ -15,12 +15,14 @@ namespace platform::foundation {
 
 /// A store of small settings under string keys, kept as a JSON object in one
 /// file. Every change is written at once, by replacing the file whole, so a
-/// crash leaves the old settings or the new ones. A missing file reads as
-/// empty; a damaged one (read, but not a JSON object in UTF-8) is moved aside
-/// as Files::moveAside() does, with a log line, and the settings start empty.
-/// A file that cannot be read at all (permission denied, an I/O error) may
-/// still be whole: it is left in place, logged with the system's reason, and
-/// the settings of that run live in memory only (saves answer false).
+/// crash leaves the old settings or the new ones. A missing file (or a file
+/// standing where a folder on its path belongs) reads as empty; a damaged one
+/// (read, but not a JSON object in UTF-8) is moved aside as Files::moveAside()
+/// does, with a log line, and the settings start empty. A file that cannot be
+/// read, or not even looked up (permission denied on it or on a folder above
+/// it, a link that loops, an I/O error), may still be whole: it is left in
+/// place, logged with the system's reason, and the settings of that run live
+/// in memory only (saves answer false).
 /// Values of JSON's kinds come back as they went in (booleans, integers and
 /// reals stay apart); a date comes back through date() and bytes as their
 /// base64 text; containers are copied in and out, never shared. Thread-safe:

@@ -1,5 +1,5 @@
-// Launches whose kit defaults file is there but cannot be read: the installation identifier is unknown then,
-// not absent, so such a launch must not look like a new install to the kit's services.
+// Launches whose kit defaults file is there but cannot be read or looked up: the installation identifier is
+// unknown then, not absent, so such a launch must not look like a new install to the kit's services.
 
 #include "kit/analytics/EMBAnalyticsController.h"
 
@@ -110,12 +110,10 @@ TEST_F(TallyUnreadableDefaultsTest, ALaunchThatCannotReadTheInstallationIdentifi
     EXPECT_EQ(first.metadataInstallIDs, std::vector<std::string>(first.metadataInstallIDs.size(), installID));
 
     fs::path file = EMBUserDefaults::standardUserDefaults()->fileURL();
-    for (const auto& kind : ::testing::UnreadableFile::kinds()) {
+    for (const auto& kind : ::testing::FileOutOfReach::kinds()) {
         SCOPED_TRACE(kind.name);
-        fs::path kept = file.string() + ".kept";
-        fs::rename(file, kept);
         {
-            ::testing::UnreadableFile unreadable(kind, file);
+            ::testing::FileOutOfReach unreadable(kind, file);
             ASSERT_TRUE(unreadable.made());
             clearLog();
             auto seen = launchAndSend("unreadable-" + kind.name);
@@ -132,7 +130,6 @@ TEST_F(TallyUnreadableDefaultsTest, ALaunchThatCannotReadTheInstallationIdentifi
             EXPECT_EQ(seen.metadataInstallIDs,
                 std::vector<std::string>(seen.metadataInstallIDs.size(), std::string("(none)")));
         }
-        fs::rename(kept, file);
     }
 
     // The file reads again: the same installation, and no new install.

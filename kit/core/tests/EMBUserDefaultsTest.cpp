@@ -14,6 +14,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +188,82 @@ TEST_F(EMBUserDefaultsTest, AFileThatCannotBeReadIsLeftInPlaceAndNotWrittenOver)
                 + kind.reason + "; it is left in place and the values of this run are not saved" }));
         EXPECT_EQ(std::distance(fs::directory_iterator(folder()), fs::directory_iterator()), 1)
             << "nothing moved aside or written beside it";
+    }
+}
+
+// What a launch finds: the store's file read, missing (a first install), or there but out of reach of the
+// lookup, where what it holds is unknown and must be neither replaced nor written over.
+TEST_F(EMBUserDefaultsTest, OnlyAFileThatIsNotThereMakesAnEmptyStore)
+{
+    const std::string kept = "KEPT-INSTALL-ID";
+    auto writeKept = [&] {
+        fs::create_directories(folder());
+        EMBUserDefaults store(folder());
+        store.setString(EMBUserDefaults::kInstallationIdentifierKey, kept);
+        ASSERT_TRUE(store.synchronize());
+    };
+    struct Case {
+        std::string name;
+        // Prepares the home folder; what it returns lives through the launch.
+        std::function<std::shared_ptr<void>()> prepare;
+        // The identifier the launch finds ("" for none) and the reason it gives when it cannot tell.
+        std::string found;
+        std::optional<std::string> reason;
+    };
+    std::vector<Case> cases {
+        { "a readable store",
+            [&] {
+                writeKept();
+                return nullptr;
+            },
+            kept, std::nullopt },
+        { "a first install: no file",
+            [&] {
+                fs::create_directories(folder());
+                return nullptr;
+            },
+            "", std::nullopt },
+        { "a first install: no folder", [] { return nullptr; }, "", std::nullopt },
+        { "a file where the folder belongs",
+            [&] {
+                fs::create_directories(folder().parent_path());
+                std::ofstream(folder()) << "stray";
+                return nullptr;
+            },
+            "", std::nullopt },
+    };
+    for (const auto& kind : testing::UnreachableFolder::kinds()) {
+        cases.push_back({ kind.name,
+            [&, kind]() -> std::shared_ptr<void> {
+                writeKept();
+                auto unreachable = std::make_shared<testing::UnreachableFolder>(kind, folder());
+                EXPECT_TRUE(unreachable->made());
+                return unreachable;
+            },
+            "", kind.reason });
+    }
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(m_home.path() / "Library");
+        m_log.clear();
+        {
+            auto scope = row.prepare();
+            EMBUserDefaults store(folder());
+            EXPECT_EQ(
+                store.stringForKey(EMBUserDefaults::kInstallationIdentifierKey).value_or(""), row.found);
+            EXPECT_EQ(store.unreadableReason(), row.reason);
+            if (row.reason) {
+                EXPECT_EQ(log(),
+                    (std::vector<std::string> { "[Cairn:UserDefaults] failed to read existing UserDefaults "
+                                                "file: "
+                        + *row.reason + "; it is left in place and the values of this run are not saved" }));
+            }
+            store.setString(EMBUserDefaults::kInstallationIdentifierKey, "NEW-INSTALL-ID");
+            EXPECT_EQ(store.synchronize(), !row.reason);
+        }
+        // The next launch that reads the file finds what it held, or what the first launch made.
+        EXPECT_EQ(EMBUserDefaults(folder()).stringForKey(EMBUserDefaults::kInstallationIdentifierKey),
+            row.reason ? kept : std::string("NEW-INSTALL-ID"));
     }
 }
 

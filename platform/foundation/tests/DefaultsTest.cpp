@@ -14,7 +14,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +136,86 @@ TEST_F(DefaultsTest, ADamagedFileIsMovedAsideAndLoggedAndTheSettingsStartEmpty)
     EXPECT_TRUE(logged[0].starts_with("[Defaults] The settings file defaults.json could not be read"))
         << logged[0];
     EXPECT_NE(logged[0].find("it was moved to defaults.json.corrupt-"), std::string::npos) << logged[0];
+}
+
+// What a launch finds: the settings read, missing (a first launch), or there but out of reach of the lookup,
+// where what they hold is unknown and must be neither replaced nor written over.
+TEST_F(DefaultsTest, OnlyAFileThatIsNotThereMakesEmptySettings)
+{
+    fs::path folder = m_folder.path() / "Preferences";
+    fs::path inFolder = folder / "defaults.json";
+    // As the app's folder maker does: what stands in the folder's way goes.
+    auto makeFolder = [folder] {
+        std::error_code error;
+        if (!fs::is_directory(folder, error))
+            fs::remove(folder, error);
+        fs::create_directories(folder, error);
+        return fs::is_directory(folder, error);
+    };
+    auto writeKept = [&] {
+        fs::create_directories(folder);
+        ASSERT_TRUE(Defaults(inFolder).setValue("uid", "kept"));
+    };
+    struct Case {
+        std::string name;
+        // Prepares the folder; what it returns lives through the launch.
+        std::function<std::shared_ptr<void>()> prepare;
+        // The value the launch finds (null for none) and the reason it gives when it cannot tell.
+        Value found;
+        std::optional<std::string> reason;
+    };
+    std::vector<Case> cases {
+        { "readable settings",
+            [&] {
+                writeKept();
+                return nullptr;
+            },
+            Value("kept"), std::nullopt },
+        { "a first launch: no file",
+            [&] {
+                fs::create_directories(folder);
+                return nullptr;
+            },
+            Value(), std::nullopt },
+        { "a first launch: no folder", [] { return nullptr; }, Value(), std::nullopt },
+        { "a file where the folder belongs",
+            [&] {
+                std::ofstream(folder) << "stray";
+                return nullptr;
+            },
+            Value(), std::nullopt },
+    };
+    for (const auto& kind : testing::UnreachableFolder::kinds()) {
+        cases.push_back({ kind.name,
+            [&, kind]() -> std::shared_ptr<void> {
+                writeKept();
+                auto unreachable = std::make_shared<testing::UnreachableFolder>(kind, folder);
+                EXPECT_TRUE(unreachable->made());
+                return unreachable;
+            },
+            Value(), kind.reason });
+    }
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(folder);
+        std::vector<std::string> logged;
+        {
+            auto scope = row.prepare();
+            Log::setCapture([&](const std::string& line) { logged.push_back(line); });
+            Defaults defaults(inFolder, makeFolder);
+            EXPECT_EQ(defaults.value("uid"), row.found);
+            EXPECT_EQ(defaults.setValue("uid", "new"), !row.reason);
+            Log::setCapture({});
+        }
+        std::vector<std::string> expected;
+        if (row.reason) {
+            expected.push_back("[Defaults] The settings file defaults.json cannot be read (" + *row.reason
+                + "); it is left as it is and the settings of this run are not saved");
+        }
+        EXPECT_EQ(logged, expected);
+        // The next launch that reads the file finds what it held, or what the first launch made.
+        EXPECT_EQ(Defaults(inFolder).value("uid"), Value(row.reason ? "kept" : "new"));
+    }
 }
 
 TEST_F(DefaultsTest, AFileThatCannotBeReadIsLeftInPlaceAndTheSettingsLiveInMemory)
