@@ -65,7 +65,7 @@ std::vector<std::string> holdersOf(unsigned long inode, const fs::path& proc)
     return holders;
 }
 
-std::string joined(const std::vector<std::string>& parts)
+std::string listedWithAnd(const std::vector<std::string>& parts)
 {
     std::string text;
     for (std::size_t i = 0; i < parts.size(); ++i)
@@ -120,7 +120,7 @@ std::string describePortHolder(int port, const fs::path& proc)
     }
     if (!listeners.empty()) {
         std::vector<std::string> names(listeners.begin(), listeners.end());
-        return joined(names) + (names.size() == 1 ? " listens" : " listen") + " on it";
+        return listedWithAnd(names) + (names.size() == 1 ? " listens" : " listen") + " on it";
     }
     if (unseenListener)
         return "a program listens on it, but which one cannot be told (not one of this user's)";
