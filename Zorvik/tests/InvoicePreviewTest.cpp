@@ -274,16 +274,35 @@ constexpr const char* kWrappedLabelsScript = R"((function () {
 
 TEST_F(InvoicePreviewInChromiumTest, OrdinaryWordsLabelsAndDatesStayWholeOnEveryPhone)
 {
+    // A word wider than any phone: the one word that may break.
+    const std::string longWord(270, 'W');
+    // Items at the most the line-item row takes, 99 of £9,999,999.99 with VAT, beside ordinary words.
+    std::string largest;
+    const std::vector<std::string> descriptions { "Refurbishment of the kitchen", "Consultation",
+        "Architectural drawings and planning", longWord };
+    for (const auto& description : descriptions) {
+        largest += std::string(largest.empty() ? "[" : ",") + R"({"description": ")" + description
+            + R"(", "quantity": 99, "unit_price": 999999999, "tax": 20, "net_amount": 98999999901,
+            "gross_amount": 118799999881})";
+    }
+    largest += "]";
     struct Case {
         const char* name;
         const char* sent;
-        bool lineItems;
-        std::vector<const char*> shown;
+        std::string lineItems;
+        std::vector<std::string> shown;
+        std::string broken;
     };
     const Case cases[] {
-        { "february", "2026-02-14T10:00:00.000+0000", false, { "14 February 2026", "16 March 2026" } },
-        { "september-items", "2026-08-30T10:00:00.000+0000", true,
-            { "30 August 2026", "29 September 2026", "Unit price" } },
+        { "february", "2026-02-14T10:00:00.000+0000", "", { "14 February 2026", "16 March 2026" }, "" },
+        { "september-items", "2026-08-30T10:00:00.000+0000",
+            R"([{"description": "Logo design and artwork", "quantity": 2, "unit_price": 123456, "tax": 20,
+                "net_amount": 246912, "gross_amount": 296294}])",
+            { "30 August 2026", "29 September 2026", "Unit price" }, "" },
+        { "largest-amounts", "2026-08-30T10:00:00.000+0000", largest,
+            { "Refurbishment of the kitchen", "£9,999,999.99", "£989,999,999.01", "£3,959,999,996.04",
+                longWord },
+            longWord },
     };
     for (int width : { 320, 375, 414 }) {
         page.setViewport(width, 568);
@@ -295,21 +314,17 @@ TEST_F(InvoicePreviewInChromiumTest, OrdinaryWordsLabelsAndDatesStayWholeOnEvery
             sender->set("contact", "accounts@copperfinchdesign.example");
             sender->get("business").dictionary()->set("name", "Copperfinch Design Studio Ltd");
             sender->get("business").dictionary()->set("address_line_1", "14 Wellington Street");
-            if (c.lineItems) {
-                invoice->set("line-items",
-                    parseJson(R"([{"description": "Logo design and artwork", "quantity": 2,
-                        "unit_price": 123456, "tax": 20, "net_amount": 246912, "gross_amount": 296294}])")
-                        .value);
-            }
+            if (!c.lineItems.empty())
+                invoice->set("line-items", parseJson(c.lineItems).value);
             below = std::make_shared<platform::ui::ViewController>();
 
             std::string text = render(invoice, "plain-" + std::string(c.name) + "-" + std::to_string(width));
 
-            for (const char* shown : c.shown)
+            for (const auto& shown : c.shown)
                 EXPECT_THAT(text, testing::HasSubstr(shown));
             EXPECT_THAT(text, testing::HasSubstr("INVOICE"));
             EXPECT_THAT(text, testing::HasSubstr("Total due"));
-            EXPECT_EQ(page.evaluate(kBrokenWordsScript), "") << "words cut in two";
+            EXPECT_EQ(page.evaluate(kBrokenWordsScript), c.broken) << "words cut in two";
             EXPECT_EQ(page.evaluate(kWrappedLabelsScript), "") << "labels and dates on more than one line";
             EXPECT_LE(std::stoi(page.evaluate("String(document.documentElement.scrollWidth)")), width);
         }

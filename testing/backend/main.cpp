@@ -25,8 +25,8 @@
 // Each --fail answers requests of METHOD ("*" for any) whose path matches PATTERN (segments ":name" and a
 // final "*") with STATUS and an error body: the next COUNT of them, or all without a count.
 // Exit status: 0 after a stop (or the help), 2 for bad arguments (a malformed or repeated
-// account included), told on standard error with the usage, 1 when it cannot serve (a port in use, a
-// log or reports folder it cannot write, a state file it cannot use).
+// account included), told on standard error with the usage, 1 when it cannot serve (a port in use, told
+// with what holds it; a log or reports folder it cannot write, a state file it cannot use).
 //
 // The back-end itself always listens on a port the system picks; for a given
 // port the program puts a relay on 127.0.0.1:N in front of it that passes
@@ -36,6 +36,7 @@
 #include "testing/backend/Backend.h"
 #include "testing/backend/BackendProgramOptions.h"
 #include "testing/backend/CompanyRegister.h"
+#include "testing/backend/PortHolder.h"
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
@@ -47,6 +48,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -111,9 +113,13 @@ public:
         m_server.Post(".*", forward);
         m_server.Put(".*", forward);
         m_server.Delete(".*", forward);
-        if (!m_server.bind_to_port("127.0.0.1", port))
-            throw std::runtime_error(
-                "cannot listen on 127.0.0.1:" + std::to_string(port) + " (does another program serve it?)");
+        errno = 0;
+        if (!m_server.bind_to_port("127.0.0.1", port)) {
+            int error = errno;
+            throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(port) + ": "
+                + (error == 0 || error == EADDRINUSE ? testing::describePortHolder(port)
+                                                     : std::strerror(error)));
+        }
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
     }
 

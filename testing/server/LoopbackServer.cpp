@@ -118,6 +118,13 @@ void LoopbackServer::State::start()
     // body waits for the client's delayed acknowledgement of the headers.
     server->set_tcp_nodelay(true);
     keepRawBodies(*server);
+    // SO_REUSEADDR, which the connections it accepts carry into TIME_WAIT, so that once it stops a server
+    // may bind its port again at once (a back-end started on the port the last run was given). Not the
+    // library's SO_REUSEPORT: that would let a second live server share the port instead of being refused.
+    server->set_socket_options([](int socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     auto handler
         = [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); };
     server->Get(".*", handler);

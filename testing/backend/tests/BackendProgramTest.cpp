@@ -4,6 +4,7 @@
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/backend/KitService.h"
+#include "testing/backend/tests/BackendProgram.h"
 #include "testing/backend/tests/ReportPackage.h"
 
 #include <gtest/gtest.h>
@@ -28,26 +29,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::foundation::Value;
-
-// The zorvik-backend program run with `arguments`.
-ChildProcess startBackend(std::vector<std::string> arguments)
-{
-    arguments.insert(arguments.begin(), ZORVIK_BACKEND_PROGRAM);
-    return ChildProcess(std::move(arguments));
-}
-
-// The first line the program writes, waiting up to five seconds ("" when none came).
-std::string firstLine(ChildProcess& program)
-{
-    return program.readLine(5s).value_or("");
-}
-
-// The port in "listening on 127.0.0.1:PORT", or 0.
-int portOf(const std::string& line)
-{
-    const std::string prefix = "listening on 127.0.0.1:";
-    return line.rfind(prefix, 0) == 0 ? std::atoi(line.c_str() + prefix.size()) : 0;
-}
 
 // A port that was free a moment ago.
 int freePort()
@@ -124,15 +105,6 @@ TEST(BackendProgramTest, ServesOnAGivenPort)
     EXPECT_EQ(program.wait(30s), 0);
 }
 
-// The zorvik-backend program run with `arguments`, its standard error going where its output goes.
-ChildProcess startBackendWithErrors(const std::vector<std::string>& arguments)
-{
-    std::string command = "exec \"$0\" \"$@\" 2>&1";
-    std::vector<std::string> shell { "/bin/sh", "-c", command, ZORVIK_BACKEND_PROGRAM };
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    return ChildProcess(std::move(shell));
-}
-
 TEST(BackendProgramTest, RefusesBadArgumentsSayingWhatIsWrong)
 {
     struct Case {
@@ -190,23 +162,6 @@ TEST(BackendProgramTest, ListsTheCompanyRegisterAndStops)
     EXPECT_NE(text.find("\n10234876  Redfern & Hale Carpentry Ltd\n"), std::string::npos) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 20) << text;
     EXPECT_EQ(program.wait(30s), 0);
-}
-
-TEST(BackendProgramTest, RefusesAPortAnotherProgramServes)
-{
-    auto first = startBackend({ "--port", "0", "--watch-stdin" });
-    int port = portOf(firstLine(first));
-    ASSERT_NE(port, 0);
-
-    auto second = startBackendWithErrors({ "--port", std::to_string(port), "--watch-stdin" });
-    EXPECT_EQ(second.readLine(5s),
-        "zorvik-backend: cannot listen on 127.0.0.1:" + std::to_string(port)
-            + " (does another program serve it?)");
-    EXPECT_EQ(second.wait(10s), 1) << "the second program does not share the port";
-
-    EXPECT_TRUE(getJson(port, "/").dictionary()) << "the first program still serves";
-    first.closeInput();
-    EXPECT_EQ(first.wait(30s), 0);
 }
 
 TEST(BackendProgramTest, OpensEachAccountReadyToLogIn)
