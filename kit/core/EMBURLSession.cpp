@@ -61,7 +61,7 @@ std::shared_ptr<EMBURLSessionDataTask> EMBURLSession::dataTaskWithRequest(
 std::shared_ptr<EMBURLSessionUploadTask> EMBURLSession::uploadTaskWithRequest(UrlRequest request,
     std::filesystem::path file, EMBURLSessionDataTask::CompletionHandler completionHandler)
 {
-    request.body.clear();
+    request.setHTTPBody(std::nullopt);
     auto task = std::make_shared<EMBURLSessionUploadTask>(withAdditionalHeaders(std::move(request)),
         std::move(file), weak_from_this(), std::move(completionHandler));
     configureTask(task);
