@@ -78,7 +78,7 @@ void WayfinderServerHandler::sendRequestEventToServer(
     platform::http::UrlRequest post;
     post.url = platform::http::percentEncodeQuery(url);
     post.method = "POST";
-    post.body = body;
+    post.setHTTPBody(body);
     if (isDebug)
         Log().write("Wayfinder: sending request to server ");
     platform::http::DataTaskSession::shared().dataTask(std::move(post),
@@ -130,7 +130,7 @@ void WayfinderServerHandler::sendPOSTRequest(
         Log().write("url = " + post.url);
     post.url = platform::http::percentEncodeQuery(post.url);
     post.method = "POST";
-    post.body = platform::foundation::toJson(parameters->get("data"));
+    post.setHTTPBody(platform::foundation::toJson(parameters->get("data")));
     post.setValue("application/json", "Accept");
     post.setValue("application/json", "Content-Type");
     if (isDebug)

@@ -358,9 +358,9 @@ void WayfinderTracker::backgroundstatCall()
         debugLog(__func__, "calling URL (move to background): " + request.url);
         char timeInApp[64];
         std::snprintf(timeInApp, sizeof timeInApp, "%.0f", elapsed / 1000);
-        request.body = "app_id=" + settings.appleAppID + "&devkey=" + settings.devKey + "&uid=" + *uid
+        request.setHTTPBody("app_id=" + settings.appleAppID + "&devkey=" + settings.devKey + "&uid=" + *uid
             + "&time_in_app=" + timeInApp + "&statType=user_closed_app&launch_counter="
-            + std::to_string(getCounter(false)) + "&platform=iOS";
+            + std::to_string(getCounter(false)) + "&platform=iOS");
         request.setValue("application/text", "Content-Type");
         debugLog(__func__, "sending stat to server " + request.url + ":\n" + request.body);
         platform::http::DataTaskSession::shared().dataTask(std::move(request),

@@ -10,10 +10,17 @@ using platform::foundation::Value;
 
 namespace {
 
-// Once the library is loaded, every body set on a request in the process is kept as "__body__" too: the
-// session manager's JSON bodies among them.
-[[maybe_unused]] const bool testRequestBodyKeepingInstalled
-    = (platform::http::UrlRequest::setBodySetter(&setHTTPBody), true);
+// While the library is loaded, every body set through UrlRequest::setHTTPBody() in the process is kept as
+// "__body__" too: the session manager's JSON bodies among them. A program that unloads the library sets its
+// later bodies the plain way, not through this file's code, which is gone.
+struct TestRequestBodyKeeping {
+    TestRequestBodyKeeping() { platform::http::UrlRequest::setBodySetter(&setHTTPBody); }
+    ~TestRequestBodyKeeping() { platform::http::UrlRequest::removeBodySetter(&setHTTPBody); }
+    TestRequestBodyKeeping(const TestRequestBodyKeeping&) = delete;
+    TestRequestBodyKeeping& operator=(const TestRequestBodyKeeping&) = delete;
+};
+
+const TestRequestBodyKeeping testRequestBodyKeeping;
 
 std::optional<std::string> keptBodyText(const Value& kept)
 {

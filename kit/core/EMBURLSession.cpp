@@ -2,7 +2,9 @@
 
 #include "platform/foundation/MainQueue.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace kit {
 
@@ -61,7 +63,7 @@ std::shared_ptr<EMBURLSessionDataTask> EMBURLSession::dataTaskWithRequest(
 std::shared_ptr<EMBURLSessionUploadTask> EMBURLSession::uploadTaskWithRequest(UrlRequest request,
     std::filesystem::path file, EMBURLSessionDataTask::CompletionHandler completionHandler)
 {
-    request.body.clear();
+    request.setHTTPBody(std::nullopt);
     auto task = std::make_shared<EMBURLSessionUploadTask>(withAdditionalHeaders(std::move(request)),
         std::move(file), weak_from_this(), std::move(completionHandler));
     configureTask(task);
@@ -125,6 +127,13 @@ void EMBURLSession::finishTasksAndInvalidate()
     std::shared_ptr<EMBURLSessionDelegate> caller;
     {
         std::lock_guard lock(m_mutex);
+        if (m_invalidated)
+            return;
+        if (hasResumedTask()) {
+            m_invalidated = true;
+            m_keptDelegate = m_delegate.lock();
+            return;
+        }
         caller = invalidate();
     }
     tellBecameInvalid(caller);
@@ -132,10 +141,16 @@ void EMBURLSession::finishTasksAndInvalidate()
 
 std::shared_ptr<EMBURLSessionDelegate> EMBURLSession::invalidate()
 {
-    std::shared_ptr<EMBURLSessionDelegate> caller = m_invalidated ? nullptr : m_delegate.lock();
+    auto caller = m_invalidated ? std::exchange(m_keptDelegate, nullptr) : m_delegate.lock();
     m_invalidated = true;
     m_delegate.reset();
     return caller;
+}
+
+bool EMBURLSession::hasResumedTask() const
+{
+    return std::any_of(
+        m_taskSet.begin(), m_taskSet.end(), [](const auto& task) { return task->wasResumed(); });
 }
 
 void EMBURLSession::tellBecameInvalid(const std::shared_ptr<EMBURLSessionDelegate>& caller)
@@ -281,8 +296,15 @@ void EMBURLSession::taskDidComplete(EMBURLSessionTask& task, const std::optional
 
 void EMBURLSession::removeTask(const EMBURLSessionTask& task)
 {
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_taskSet, [&](const auto& entry) { return entry.get() == &task; });
+    std::shared_ptr<EMBURLSessionDelegate> caller;
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_taskSet, [&](const auto& entry) { return entry.get() == &task; });
+        if (!m_keptDelegate || hasResumedTask())
+            return;
+        caller = invalidate();
+    }
+    tellBecameInvalid(caller);
 }
 
 }

@@ -19,9 +19,10 @@ namespace kit {
 /// The URL session of the kits: tasks made from requests, sent on a transfer engine of the session's own
 /// that the main queue drives, with their progress told to a delegate on a delegate queue.
 ///
-/// The delegate is held weakly, until the session is invalidated. Tasks created with a completion handler
-/// report to it alone; the others report to the delegate (response, data, downloaded file, completion), as
-/// operations of the delegate queue. A running task keeps its session alive until it has ended.
+/// The delegate is held weakly until the session is invalidated, and by finishTasksAndInvalidate() strongly
+/// until the tasks it lets finish have ended. Tasks created with a completion handler report to it alone;
+/// the others report to the delegate (response, data, downloaded file, completion), as operations of the
+/// delegate queue. A running task keeps its session alive until it has ended.
 /// Thread-safe; make it with sessionWithConfiguration().
 class EMBURLSession final : public EMBURLSessionTaskDelegate,
                             public std::enable_shared_from_this<EMBURLSession> {
@@ -70,8 +71,9 @@ public:
     /// called on the main thread): each still ends once, with the cancellation error. The first
     /// invalidation tells the delegate, on the delegate queue, that the session became invalid.
     void invalidateAndCancel();
-    /// Lets go of the delegate, telling it as invalidateAndCancel() does; running tasks go on and tell no
-    /// one but their completion handlers.
+    /// Lets the tasks resumed so far finish, as a phone's session does: the delegate goes on hearing of them
+    /// and answering their TLS challenges, held until the last has ended; then it is told, on the delegate
+    /// queue, that the session became invalid, and let go of. Without such a task, at once.
     void finishTasksAndInvalidate();
     /// Whether the session has been invalidated: its owner should start no more tasks on it.
     bool isInvalidated() const;
@@ -105,9 +107,12 @@ private:
         EMBURLSessionDelegate::Callback callback, const EMBURLSessionTask& task) const;
     /// Runs `operation` on the delegate queue, or at once without one.
     void onDelegateQueue(std::function<void()> operation) const;
+    /// Forgets `task`; the last task that finishTasksAndInvalidate() waited for completes the invalidation.
     void removeTask(const EMBURLSessionTask& task);
-    /// Marks the session invalid and lets go of its delegate (under the lock); answers the delegate to tell,
-    /// on the first invalidation only.
+    /// Whether a task of the set has been resumed (under the lock).
+    bool hasResumedTask() const;
+    /// Marks the session invalid and lets go of its delegate (under the lock); answers the delegate to tell:
+    /// on the first invalidation, or the one kept for the tasks that finishTasksAndInvalidate() let finish.
     std::shared_ptr<EMBURLSessionDelegate> invalidate();
     /// Tells `caller` (may be null) that the session became invalid.
     void tellBecameInvalid(const std::shared_ptr<EMBURLSessionDelegate>& caller);
@@ -119,6 +124,8 @@ private:
 
     mutable std::mutex m_mutex;
     std::weak_ptr<EMBURLSessionDelegate> m_delegate;
+    // The delegate, held while the tasks that finishTasksAndInvalidate() lets finish run.
+    std::shared_ptr<EMBURLSessionDelegate> m_keptDelegate;
     std::vector<std::shared_ptr<EMBURLSessionTask>> m_taskSet;
     std::string m_sessionDescription;
     bool m_invalidated { false };

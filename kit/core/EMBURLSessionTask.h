@@ -73,6 +73,8 @@ public:
 
     /// Sends the request; later calls do nothing.
     void resume();
+    /// Whether resume() has been called: from then on the task ends once, whatever happens.
+    bool wasResumed() const { return m_resumed; }
     /// Stops the request; a task that has not ended then ends with the cancellation error.
     void cancel();
 

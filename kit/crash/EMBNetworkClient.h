@@ -85,9 +85,11 @@ public:
     void startUploadRequest(
         const platform::http::UrlRequest& request, const std::string& path, bool immediately);
 
-    /// Lets the session finish the uploads under way and go: it tells this client, on the work queue, that it
-    /// became invalid (logged in debug mode), keeping the client until then. The client's owner calls it
-    /// when it is done with the client; the destructor invalidates too, but can no longer be told.
+    /// Lets the session finish the uploads under way and go: it keeps this client, which goes on hearing of
+    /// them (and checking their servers against the pins) and telling its delegate, until the last has
+    /// ended; then it tells this client, on the work queue, that it became invalid (logged in debug mode),
+    /// and lets go of it. The client's owner calls it when it is done with the client; the destructor
+    /// invalidates too, but can no longer be told.
     void finishTasksAndInvalidate();
 
     /// Calls `block` once uploads left by an earlier launch can be recognised: at once without background

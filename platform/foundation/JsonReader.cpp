@@ -324,15 +324,10 @@ bool JsonReader::readHexQuad(const char* position, unsigned& unit)
     for (int digit = 0; digit < 4; ++digit, ++position) {
         if (position == m_end)
             return fail(position, "the string is not closed");
-        char c = *position;
-        unsigned value;
-        if (isAsciiDigit(c))
-            value = static_cast<unsigned>(c - '0');
-        else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f')
-            value = static_cast<unsigned>((c | 0x20) - 'a' + 10);
-        else
+        int value = asciiHexValue(*position);
+        if (value < 0)
             return fail(position, "\\u must be followed by four hexadecimal digits");
-        unit = unit << 4 | value;
+        unit = unit << 4 | static_cast<unsigned>(value);
     }
     return true;
 }

@@ -87,7 +87,7 @@ void SessionEngine::perform(
     TrustContexts trust;
     Transfer transfer(task, options, nullptr);
     transfer.begin(curl_easy_init(), trust);
-    while (transfer.endHop(curl_easy_perform(transfer.easy())) == Transfer::Hop::Redirected)
+    while (transfer.endHop(curl_easy_perform(transfer.easy())) == Transfer::Hop::Again)
         ;
     curl_easy_cleanup(transfer.releaseHandle());
     applyResponse(*task, transfer.status(), std::move(transfer.responseHeaders()));
@@ -179,7 +179,7 @@ void SessionEngine::Impl::finish(CURL* easy, CURLcode code)
     if (found == running.end())
         return;
     curl_multi_remove_handle(multi, easy);
-    if (found->second->endHop(code) == Transfer::Hop::Redirected) {
+    if (found->second->endHop(code) == Transfer::Hop::Again) {
         add(easy);
         return;
     }

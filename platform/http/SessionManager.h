@@ -32,8 +32,9 @@ class SessionEngine;
 /// (Task::requestProperty()).
 ///
 /// A POST or PATCH always goes out on a new connection, so that it is never
-/// sent twice; other requests may be sent once more on a new connection when
-/// one kept open from an earlier request closes without answering.
+/// sent twice; another request is sent at most once more, on a new
+/// connection, when one kept open from an earlier request closes without
+/// answering. Redirects keep a save a save (see Transfer).
 ///
 /// Make it with std::make_shared and use it from the main thread. Transfers
 /// make progress while the main queue runs or waits (see EventSource): a

@@ -102,6 +102,8 @@ void Transfer::setUpHop()
     curl_easy_reset(easy);
     m_errorBuffer[0] = '\0';
     m_tooLarge = false;
+    m_attempts = 0;
+    m_stoppedResend = false;
     m_outcome.body.clear();
     m_outcome.reason.clear();
     m_responseHeaders.clear();
@@ -131,15 +133,17 @@ void Transfer::setUpHop()
     } else {
         curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, m_method.c_str());
     }
-    // libcurl sends a request once more when a connection kept from an earlier
-    // one closes without answering. PUT and DELETE are idempotent, so sending
-    // one twice leaves the server as sending it once, and they reuse kept
-    // connections; a POST or PATCH could act twice, where the caller alone may
-    // judge whether to try again: it goes out on a new connection, which is
-    // never sent on twice.
+    // A request sent on a connection kept from an earlier one that then closes
+    // without answering goes out once more, on a new connection (beforeSending()).
+    // PUT and DELETE are idempotent, so sending one twice leaves the server as
+    // sending it once, and they reuse kept connections; a POST or PATCH could
+    // act twice, where the caller alone may judge whether to try again: it goes
+    // out on a new connection, on which nothing is sent twice.
+    if (m_onNewConnection || (m_sendsBody && !isIdempotent(m_method)))
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, beforeSending);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, this);
     if (m_sendsBody) {
-        if (!isIdempotent(m_method))
-            curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
         // The task, which holds the body, lives as long as the transfer.
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_task->requestBody().data());
         curl_easy_setopt(
@@ -166,13 +170,18 @@ void Transfer::setUpHop()
 Transfer::Hop Transfer::endHop(CURLcode code)
 {
     if (code != CURLE_OK) {
+        if (m_stoppedResend && !m_onNewConnection) {
+            m_onNewConnection = true;
+            setUpHop();
+            return Hop::Again;
+        }
         fail(code);
         return Hop::Finished;
     }
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
     if (redirect(static_cast<int>(status)))
-        return m_outcome.transportFailed ? Hop::Finished : Hop::Redirected;
+        return m_outcome.transportFailed ? Hop::Finished : Hop::Again;
     m_status = static_cast<int>(status);
     return Hop::Finished;
 }
@@ -195,7 +204,7 @@ bool Transfer::redirect(int status)
             "The server redirected to an address that is not HTTP: " + target);
         return true;
     }
-    bool toGet = status == 303 ? m_method != "HEAD" : (status == 301 || status == 302) && m_sendsBody;
+    bool toGet = status == 303 ? m_method != "HEAD" : (status == 301 || status == 302) && m_method == "POST";
     if (toGet) {
         m_method = "GET";
         m_sendsBody = false;
@@ -206,6 +215,7 @@ bool Transfer::redirect(int status)
             [](const auto& header) { return isNamed(header, "authorization") || isNamed(header, "cookie"); });
     }
     m_url = std::move(target);
+    m_onNewConnection = false;
     setUpHop();
     return true;
 }
@@ -226,6 +236,10 @@ void Transfer::fail(HttpError::Code code, int loadingCode, std::string message)
 void Transfer::fail(CURLcode code)
 {
     using Code = HttpError::Code;
+    if (m_stoppedResend) {
+        fail(Code::CannotConnect, UrlLoading::kNetworkConnectionLost, "The network connection was lost.");
+        return;
+    }
     if (m_tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         fail(Code::ResponseTooLarge, UrlLoading::kDataLengthExceedsMaximum,
             "The server's answer is larger than the " + describeSize(m_options.maximumResponseSize)
@@ -266,6 +280,21 @@ void Transfer::fail(CURLcode code)
     }
     if (m_errorBuffer[0])
         m_outcome.transportMessage += std::string(" (") + m_errorBuffer + ")";
+}
+
+// libcurl is about to send the hop. A second time means that the connection
+// it went out on, kept from an earlier request, closed without answering, and
+// libcurl would send it again on whichever connection it takes next, up to
+// five times more, each of which the server may have acted on. It is stopped
+// instead: endHop() sends it once more on a new connection, on which libcurl
+// sends nothing twice.
+int Transfer::beforeSending(void* user, char*, char*, int, int)
+{
+    auto* transfer = static_cast<Transfer*>(user);
+    if (++transfer->m_attempts == 1)
+        return CURL_PREREQFUNC_OK;
+    transfer->m_stoppedResend = true;
+    return CURL_PREREQFUNC_ABORT;
 }
 
 size_t Transfer::receiveBody(char* data, size_t size, size_t count, void* user)

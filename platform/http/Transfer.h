@@ -17,14 +17,20 @@ class TrustContexts;
 /// for each hop (the request, then each redirect followed), collects the
 /// answer, and turns libcurl's verdict into an outcome.
 ///
-/// Redirects are followed as the phone's HTTP stack does: 301, 302 and 303
-/// turn a request with a body into a GET without body or Content-Type (303
-/// turns everything but HEAD into a GET); 307 and 308 repeat the method and
-/// body. A redirect to another origin drops the Authorization and Cookie
-/// headers. At most ten redirects are followed.
+/// Redirects repeat the method and body, except that 301 and 302 turn a POST
+/// into a GET, and 303 turns everything but HEAD into a GET (each without
+/// body or Content-Type): a save is never turned into a read unless the
+/// server says so. A redirect to another origin drops the Authorization and
+/// Cookie headers. At most ten redirects are followed.
+///
+/// A request that libcurl would send again after a kept connection closed
+/// unanswered is sent again at most once per hop, and only on a new
+/// connection.
 class Transfer {
 public:
-    enum class Hop { Finished, Redirected };
+    /// Finished: the outcome is complete. Again: the handle is set up to run once more (the next hop, or
+    /// this one again on a new connection).
+    enum class Hop { Finished, Again };
 
     Transfer(
         std::shared_ptr<Task> task, SessionEngine::Options options, SessionEngine::Completion completion);
@@ -37,9 +43,7 @@ public:
     /// handle's connections.
     void begin(CURL* easy, TrustContexts& trust);
 
-    /// Takes libcurl's verdict on the hop that just ended. Either the handle
-    /// is set up for the next hop (Redirected: run it again), or the outcome
-    /// is complete (Finished).
+    /// Takes libcurl's verdict on the hop that just ended.
     Hop endHop(CURLcode code);
 
     CURL* easy() const { return m_easy; }
@@ -60,6 +64,8 @@ private:
 
     static size_t receiveBody(char* data, size_t size, size_t count, void* user);
     static size_t receiveHeader(char* data, size_t size, size_t count, void* user);
+    static int beforeSending(
+        void* user, char* remoteAddress, char* localAddress, int remotePort, int localPort);
 
     std::shared_ptr<Task> m_task;
     SessionEngine::Options m_options;
@@ -76,6 +82,11 @@ private:
     Task::Headers m_requestHeaders;
     int m_redirects { 0 };
     bool m_tooLarge { false };
+    // How often libcurl has been about to send this hop; whether it goes on a new connection, because a
+    // kept one closed unanswered; whether a further attempt was stopped.
+    int m_attempts { 0 };
+    bool m_onNewConnection { false };
+    bool m_stoppedResend { false };
 
     int m_status { 0 };
     Task::Headers m_responseHeaders;

@@ -15,6 +15,11 @@ void UrlRequest::setBodySetter(BodySetter setter)
     installedBodySetter.store(setter);
 }
 
+void UrlRequest::removeBodySetter(BodySetter setter)
+{
+    installedBodySetter.compare_exchange_strong(setter, nullptr);
+}
+
 void UrlRequest::setHTTPBody(const std::optional<std::string>& newBody)
 {
     if (auto setter = installedBodySetter.load())

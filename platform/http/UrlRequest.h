@@ -18,6 +18,7 @@ struct UrlRequest {
     std::string url;
     std::string method { "GET" };
     Task::Headers headers;
+    /// Set it through setHTTPBody(), so that the process's body setter sees it.
     std::string body;
     /// Seconds the whole request may take.
     double timeoutInterval { 60 };
@@ -30,6 +31,9 @@ struct UrlRequest {
     /// Makes every later setHTTPBody() in the process go through `setter` (null: the plain way, which only
     /// stores the bytes). A library that must see each body puts its own in place as it loads.
     static void setBodySetter(BodySetter setter);
+    /// Puts the plain way back if `setter` is the one in place: what a library that put its own in place
+    /// calls as it unloads, so that no body is set through code that is gone.
+    static void removeBodySetter(BodySetter setter);
     /// Sets the body, nullopt meaning none, through the process's body setter.
     void setHTTPBody(const std::optional<std::string>& body);
 

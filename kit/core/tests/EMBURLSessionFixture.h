@@ -24,6 +24,30 @@
 
 namespace kit::test {
 
+/// What a delegate heard, one line per callback, from whatever thread; it may outlive the delegate.
+class HeardEvents {
+public:
+    void record(std::string event)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(std::move(event));
+    }
+    std::vector<std::string> events() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_events;
+    }
+    bool heard(const std::string& event) const
+    {
+        auto all = events();
+        return std::find(all.begin(), all.end(), event) != all.end();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_events;
+};
+
 /// Writes down what the session tells it, one line per callback, from whatever thread.
 class RecordingDelegate : public EMBURLSessionDelegate {
 public:
@@ -63,28 +87,17 @@ public:
         completion(*challengeAnswer);
     }
 
-    std::vector<std::string> events() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-    bool heard(const std::string& event) const
-    {
-        auto all = events();
-        return std::find(all.begin(), all.end(), event) != all.end();
-    }
+    std::vector<std::string> events() const { return m_heard->events(); }
+    bool heard(const std::string& event) const { return m_heard->heard(event); }
+    /// What it heard, for a test that lets go of the delegate.
+    const std::shared_ptr<HeardEvents>& heardEvents() const { return m_heard; }
 
     std::optional<EMBAuthChallengeDisposition> challengeAnswer;
 
 private:
-    void record(std::string event)
-    {
-        std::lock_guard lock(m_mutex);
-        m_events.push_back(std::move(event));
-    }
+    void record(std::string event) { m_heard->record(std::move(event)); }
 
-    mutable std::mutex m_mutex;
-    std::vector<std::string> m_events;
+    std::shared_ptr<HeardEvents> m_heard { std::make_shared<HeardEvents>() };
 };
 
 /// What a completion handler was given, filled in on the task's thread.

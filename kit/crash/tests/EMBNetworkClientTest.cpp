@@ -9,6 +9,7 @@
 #include "platform/foundation/MainQueue.h"
 #include "testing/TemporaryDirectory.h"
 #include "testing/backend/Backend.h"
+#include "testing/server/Gate.h"
 #include "testing/server/TestCertificateAuthority.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,28 @@ TEST_F(EMBNetworkClientTest, ASessionInvalidatedWhileTheClientLivesTellsItInDebu
     client->finishTasksAndInvalidate();
     client.reset();
     EXPECT_TRUE(waitForLog("[Ember:Crash:Client] session became invalid: (null)"));
+}
+
+// The owner lets go of the client while an upload runs: the session finishes it with the client kept, so
+// the controller is told of it, and lets the client go after.
+TEST_F(EMBNetworkClientTest, AnUploadUnderWayWhenTheClientIsLetGoFinishesAndIsTold)
+{
+    ::testing::Gate held;
+    m_backend->holdRoute("POST", kReportsRoute, held);
+    auto client = makeClient();
+    auto path = writePackage();
+    client->startUploadRequest(request(), path, false);
+    ASSERT_TRUE(mainQueue().runUntil([&] { return uploads() == 1; }, 10s));
+    std::weak_ptr<EMBNetworkClient> gone = client;
+    client->finishTasksAndInvalidate();
+    client.reset();
+    EXPECT_FALSE(gone.expired()) << "kept for the upload";
+
+    held.open();
+    ASSERT_TRUE(waitForFinishes(1));
+    EXPECT_EQ(m_delegate->finished()[0].path, path);
+    EXPECT_FALSE(m_delegate->finished()[0].error);
+    EXPECT_TRUE(mainQueue().runUntil([&] { return gone.expired(); }, 10s));
 }
 
 TEST_F(EMBNetworkClientTest, UploadsAPackageAndTellsTheOutcomeOnce)

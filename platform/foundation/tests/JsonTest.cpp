@@ -108,6 +108,8 @@ TEST(Json, ReadsAndWritesUnicodeAndEscapes)
         "\"caf\xC3\xA9 \xF0\x9F\x98\x80 \\\"q\\\" \\\\ / \\b\\f\\n\\r\\t \\u0001 \xC3\xBCn\xC3\xAF\"");
     EXPECT_EQ(parsed(toJson(text)), text);
 
+    EXPECT_EQ(*parsed(R"("CAF\u00C9 \uD83D\uDE00")").string(), "CAF\xC3\x89 \xF0\x9F\x98\x80");
+
     auto keyed = parsed(R"({"naïve\n":"x"})").dictionary();
     EXPECT_EQ(toJson(keyed), "{\"na\xC3\xAFve\\n\":\"x\"}");
 }
@@ -165,6 +167,9 @@ TEST(Json, MalformedInputGivesAnErrorAndNoValue)
         { "unterminated string", "\"abc" },
         { "bad escape", R"("\x")" },
         { "lone surrogate", R"("\ud800")" },
+        { "escape with a letter past f", R"("\u00g9")" },
+        { "escape with a sign", R"("\u+0e9")" },
+        { "escape cut short", R"("\u0e")" },
         { "control character in string", "\"a\nb\"" },
         { "broken utf-8", "\"\xFF\"" },
         { "single quotes", "'a'" },

@@ -3,6 +3,7 @@
 #include "platform/http/SessionManager.h"
 
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/Json.h"
 #include "platform/foundation/MainQueue.h"
 #include "testing/server/LoopbackServer.h"
 #include "testing/server/RawAnswerServer.h"
@@ -14,6 +15,7 @@
 using namespace platform::http;
 using platform::foundation::Dictionary;
 using platform::foundation::mainQueue;
+using platform::foundation::toJson;
 using platform::foundation::Value;
 using testing::LoopbackServer;
 using testing::RawAnswerServer;
@@ -75,52 +77,69 @@ protected:
     std::shared_ptr<SessionManager> manager { std::make_shared<SessionManager>() };
 };
 
-TEST_F(TransferTest, RedirectsChangeTheMethodAsThePhoneDoes)
+// Only a POST may become a GET on 301 and 302: a PUT, PATCH or DELETE turned into a read would be told of
+// a success while the save or the removal never reached the server.
+TEST_F(TransferTest, RedirectsKeepTheMethodAndBodyUnlessThePostOrTheServerSaysOtherwise)
 {
+    server.route("*", "/to", [](const ServerRequest& request) {
+        return ServerResponse::json(200, Dictionary::make({ { "method", request.method } }));
+    });
     struct Case {
-        int status;
         const char* method;
+        int status;
         const char* followedWith; // the method of the request to the new address
-        bool keepsBody;
     };
     const Case cases[] = {
-        { 301, "POST", "GET", false },
-        { 302, "POST", "GET", false },
-        { 303, "POST", "GET", false },
-        { 307, "POST", "POST", true },
-        { 308, "POST", "POST", true },
-        { 301, "PUT", "GET", false },
-        { 302, "PUT", "GET", false },
-        { 303, "PUT", "GET", false },
-        { 307, "PUT", "PUT", true },
-        { 308, "PUT", "PUT", true },
-        { 301, "GET", "GET", false },
-        { 302, "DELETE", "DELETE", false },
-        { 303, "DELETE", "GET", false },
-        { 307, "DELETE", "DELETE", false },
+        { "POST", 301, "GET" },
+        { "POST", 302, "GET" },
+        { "POST", 303, "GET" },
+        { "POST", 307, "POST" },
+        { "POST", 308, "POST" },
+        { "PUT", 301, "PUT" },
+        { "PUT", 302, "PUT" },
+        { "PUT", 303, "GET" },
+        { "PUT", 307, "PUT" },
+        { "PUT", 308, "PUT" },
+        { "PATCH", 301, "PATCH" },
+        { "PATCH", 302, "PATCH" },
+        { "PATCH", 303, "GET" },
+        { "PATCH", 307, "PATCH" },
+        { "PATCH", 308, "PATCH" },
+        { "DELETE", 301, "DELETE" },
+        { "DELETE", 302, "DELETE" },
+        { "DELETE", 303, "GET" },
+        { "DELETE", 307, "DELETE" },
+        { "DELETE", 308, "DELETE" },
+        { "GET", 301, "GET" },
+        { "GET", 302, "GET" },
+        { "GET", 303, "GET" },
+        { "GET", 307, "GET" },
+        { "GET", 308, "GET" },
     };
     const Value parameters = Dictionary::make({ { "reference", "INV-001" } });
     for (const auto& testCase : cases) {
         SCOPED_TRACE(std::to_string(testCase.status) + " after " + testCase.method);
         server.clearRequests();
         server.scriptNext(redirectTo(testCase.status, "/to"));
-        bool withBody
-            = std::string_view(testCase.method) == "POST" || std::string_view(testCase.method) == "PUT";
-        auto outcome = send(testCase.method, server.url("/from"), withBody ? parameters : Value());
-        EXPECT_TRUE(outcome.succeeded) << outcome.error.message();
-        EXPECT_EQ(outcome.taskStatus, 200);
+        std::string_view method = testCase.method;
+        bool sendsBody = method == "POST" || method == "PUT" || method == "PATCH";
+        auto outcome = send(method, server.url("/from"), parameters);
         ASSERT_EQ(server.requestCount(), 2u);
         ServerRequest followed = server.requests()[1];
         EXPECT_EQ(followed.path, "/to");
         EXPECT_EQ(followed.method, testCase.followedWith);
-        if (testCase.keepsBody) {
-            EXPECT_EQ(followed.json(), parameters);
+        if (sendsBody && followed.method == method) {
+            EXPECT_EQ(followed.body, toJson(parameters));
             EXPECT_EQ(followed.header("Content-Type"), "application/json");
         } else {
             EXPECT_EQ(followed.body, "");
             EXPECT_EQ(followed.header("Content-Type"), std::nullopt);
         }
         EXPECT_EQ(followed.header("Accept"), "application/json");
+        // The caller sees the answer of the request that was followed, and only that.
+        EXPECT_TRUE(outcome.succeeded) << outcome.error.message();
+        EXPECT_EQ(outcome.taskStatus, 200);
+        EXPECT_EQ(toJson(outcome.value), std::string(R"({"method":")") + testCase.followedWith + "\"}");
     }
 }
 
@@ -135,12 +154,18 @@ TEST_F(TransferTest, CredentialsGoOnlyToTheOriginTheyWereSetFor)
     EXPECT_TRUE(send("GET", server.url("/from")).succeeded);
     EXPECT_EQ(server.lastRequest()->header("Authorization"), "token-1");
 
-    server.scriptNext(redirectTo(307, elsewhere.url("/to")));
-    EXPECT_TRUE(send("PUT", server.url("/from"), Dictionary::make({ { "a", 1 } })).succeeded);
-    ASSERT_EQ(elsewhere.requestCount(), 1u);
-    EXPECT_EQ(elsewhere.lastRequest()->method, "PUT");
-    EXPECT_EQ(elsewhere.lastRequest()->header("Authorization"), std::nullopt);
-    EXPECT_EQ(elsewhere.lastRequest()->header("Accept"), "application/json");
+    // A save sent on to another origin goes whole, without the credentials.
+    for (int status : { 301, 302, 307, 308 }) {
+        SCOPED_TRACE(status);
+        elsewhere.clearRequests();
+        server.scriptNext(redirectTo(status, elsewhere.url("/to")));
+        EXPECT_TRUE(send("PUT", server.url("/from"), Dictionary::make({ { "a", 1 } })).succeeded);
+        ASSERT_EQ(elsewhere.requestCount(), 1u);
+        EXPECT_EQ(elsewhere.lastRequest()->method, "PUT");
+        EXPECT_EQ(elsewhere.lastRequest()->body, R"({"a":1})");
+        EXPECT_EQ(elsewhere.lastRequest()->header("Authorization"), std::nullopt);
+        EXPECT_EQ(elsewhere.lastRequest()->header("Accept"), "application/json");
+    }
 }
 
 TEST_F(TransferTest, RedirectsThatGoNowhereFail)
