@@ -42,7 +42,7 @@ bool CRNMultipartMimeStreamEncoder::populateRequest(platform::http::UrlRequest& 
     request.setValue(encoder.contentTypeHTTPHeaderValue(), "Content-Type");
     request.setValue(encoder.contentLengthHTTPHeaderValue(), "Content-Length");
     auto body = stream->takeData();
-    request.body.assign(body.begin(), body.end());
+    request.setHTTPBody(std::string(body.begin(), body.end()));
     return true;
 }
 
