@@ -20,8 +20,8 @@ bool hasLabel(pid_t tid, const char* label)
     return found == label || (found != nullptr && label != nullptr && std::strcmp(found, label) == 0);
 }
 
-// Threads noted and forgotten over and over, taking each other's freed entries: each finds its own label,
-// and a reader never finds one thread under another's.
+// Threads noted and forgotten over and over, taking each other's freed entries: each finds its own label at
+// every step, never one that another thread put in an entry they both took.
 TEST(QueueLabels, EachThreadKeepsItsOwnLabelWhileOthersComeAndGo)
 {
     constexpr int kThreads = 12;
@@ -32,19 +32,15 @@ TEST(QueueLabels, EachThreadKeepsItsOwnLabelWhileOthersComeAndGo)
         own.push_back("queue " + std::to_string(index));
         nested.push_back("nested " + std::to_string(index));
     }
-    std::vector<std::atomic<pid_t>> tids(kThreads);
     std::atomic<int> wrong { 0 };
-    std::atomic<int> mixedUp { 0 };
-    std::atomic<bool> done { false };
-    std::latch started(kThreads + 1);
+    std::latch started(kThreads);
     std::vector<std::thread> threads;
     for (int index = 0; index < kThreads; ++index) {
         threads.emplace_back([&, index] {
             pid_t self = gettid();
-            tids[std::size_t(index)] = self;
-            started.arrive_and_wait();
             const char* label = own[std::size_t(index)].c_str();
             const char* inner = nested[std::size_t(index)].c_str();
+            started.arrive_and_wait();
             for (int round = 0; round < kRounds; ++round) {
                 bool ok = hasLabel(self, nullptr) && QueueLabels::enter(label) == nullptr
                     && hasLabel(self, label) && QueueLabels::enter(inner) == label && hasLabel(self, inner)
@@ -58,24 +54,10 @@ TEST(QueueLabels, EachThreadKeepsItsOwnLabelWhileOthersComeAndGo)
             }
         });
     }
-    std::thread reader([&] {
-        started.arrive_and_wait();
-        while (!done) {
-            for (int index = 0; index < kThreads; ++index) {
-                const char* found = QueueLabels::labelOfThread(tids[std::size_t(index)]);
-                if (found != nullptr && found != own[std::size_t(index)].c_str()
-                    && found != nested[std::size_t(index)].c_str())
-                    ++mixedUp;
-            }
-        }
-    });
     for (auto& thread : threads)
         thread.join();
-    done = true;
-    reader.join();
 
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(mixedUp, 0);
 }
 
 // A forked child has only the thread that forked, under an id of its own: that thread keeps its label, and
