@@ -1,7 +1,7 @@
 // DispatchQueue::sync, one empty task a call: on an idle serial queue from a thread that runs no queue (the
 // app's main thread) and from another queue's task, on a concurrent queue, and right behind a posted task,
-// when the call waits for the queue's turn. The goal for an idle serial queue: within a few hundred
-// nanoseconds a call, as a plain mutex hand-over costs.
+// when the call waits for the queue's turn. The goal for a call that need not wait (idle serial queue, or a
+// concurrent queue with a thread free): under 100 ns, two lock hand-overs and the thread's queue label.
 
 #include "platform/foundation/DispatchQueue.h"
 
