@@ -6,29 +6,53 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <mutex>
 #include <stdexcept>
 
 namespace platform::foundation {
 
 struct DispatchQueue::State {
+    /// A posted task, or the place of a sync() call that waits for its turn.
+    struct Work {
+        std::function<void()> task;
+        /// Set for a sync() call: the queue's thread sets it true once the call's turn has come.
+        bool* turnGiven { nullptr };
+    };
+
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
-    std::deque<std::function<void()>> tasks;
-    /// Tasks under way: on the queue's threads, or run inline by sync() on the caller's thread.
+    /// Wakes the sync() calls whose turn has come.
+    std::condition_variable turns;
+    std::deque<Work> work;
+    /// Tasks under way: on the queue's threads, or run by sync() on the callers' threads.
     std::size_t running { 0 };
+    /// How many tasks may be under way at once: one on a serial queue, its thread count on a concurrent one.
+    std::size_t width { 1 };
     bool stopping { false };
-    bool serial { true };
     /// The queue's label, for crash reports: lives as long as the last of its threads.
     std::string label;
 };
 
 namespace {
 
-/// The queue whose task the current thread runs, if any.
-thread_local const void* t_currentQueue { nullptr };
+/// A queue whose turn the current thread holds: its own worker's queue, or one it runs a sync() task for.
+struct HeldQueue {
+    const void* state;
+    const HeldQueue* outer;
+};
+
+/// The innermost queue turn the current thread holds, the others through `outer`.
+thread_local const HeldQueue* t_heldQueue { nullptr };
+
+bool holdsQueue(const void* state)
+{
+    for (const HeldQueue* held = t_heldQueue; held != nullptr; held = held->outer) {
+        if (held->state == state)
+            return true;
+    }
+    return false;
+}
 
 }
 
@@ -37,13 +61,13 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, std::size_t threadCou
     , m_state(std::make_shared<State>())
 {
     m_state->label = m_label;
-    m_state->serial = kind == Kind::Serial;
-    std::size_t count = kind == Kind::Serial ? 1 : std::max<std::size_t>(threadCount, 1);
-    for (std::size_t index = 0; index < count; ++index) {
+    m_state->width = kind == Kind::Serial ? 1 : std::max<std::size_t>(threadCount, 1);
+    for (std::size_t index = 0; index < m_state->width; ++index) {
         m_threads.emplace_back([state = m_state] {
             // A fault on the queue is still reported when it overflowed the thread's stack.
             AlternateSignalStack signalStack;
-            t_currentQueue = state.get();
+            HeldQueue own { state.get(), nullptr };
+            t_heldQueue = &own;
             QueueLabels::enter(state->label.c_str());
             struct Leave {
                 ~Leave() { QueueLabels::leave(); }
@@ -52,22 +76,27 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, std::size_t threadCou
                 std::function<void()> task;
                 {
                     std::unique_lock lock(state->mutex);
-                    // A serial queue starts no task while another runs (one sync() runs inline).
-                    auto ready
-                        = [&] { return !state->tasks.empty() && (!state->serial || state->running == 0); };
+                    auto ready = [&] { return !state->work.empty() && state->running < state->width; };
                     state->wake.wait(
-                        lock, [&] { return ready() || (state->stopping && state->tasks.empty()); });
+                        lock, [&] { return ready() || (state->stopping && state->work.empty()); });
                     if (!ready())
                         return;
-                    task = std::move(state->tasks.front());
-                    state->tasks.pop_front();
+                    State::Work next = std::move(state->work.front());
+                    state->work.pop_front();
                     ++state->running;
+                    if (next.turnGiven != nullptr) {
+                        // The caller runs its task itself, and gives the turn back when done.
+                        *next.turnGiven = true;
+                        state->turns.notify_all();
+                        continue;
+                    }
+                    task = std::move(next.task);
                 }
                 task();
                 task = nullptr;
                 std::lock_guard lock(state->mutex);
                 --state->running;
-                if (state->tasks.empty() && state->running == 0)
+                if (state->work.empty() && state->running == 0)
                     state->idle.notify_all();
             }
         });
@@ -81,13 +110,13 @@ DispatchQueue::~DispatchQueue()
         m_state->stopping = true;
     }
     m_state->wake.notify_all();
-    // From a task that sync() runs inline on another thread, the queue's threads cannot start what is left
-    // until that task has returned: they are all let go, and finish the work after it.
-    bool inlineTurn = isCurrent()
+    // From a task that sync() runs on another thread, the queue's threads cannot start what is left until
+    // that task has returned: they are all let go, and finish the work after it.
+    bool callersTurn = holdsQueue(m_state.get())
         && std::none_of(m_threads.begin(), m_threads.end(),
             [](const std::thread& thread) { return thread.get_id() == std::this_thread::get_id(); });
     for (auto& thread : m_threads) {
-        if (inlineTurn || thread.get_id() == std::this_thread::get_id())
+        if (callersTurn || thread.get_id() == std::this_thread::get_id())
             thread.detach();
         else
             thread.join();
@@ -105,7 +134,7 @@ void DispatchQueue::async(std::function<void()> task)
 {
     {
         std::lock_guard lock(m_state->mutex);
-        m_state->tasks.push_back(std::move(task));
+        m_state->work.push_back({ std::move(task) });
     }
     m_state->wake.notify_one();
 }
@@ -116,65 +145,56 @@ void DispatchQueue::sync(const std::function<void()>& task)
         task();
         return;
     }
-    // An idle serial queue lends its turn to the caller: the task runs here, with no thread hop, while the
-    // queue's own thread waits for it like for any task of the queue. The thread carries the queue's label
-    // for the turn, so that a crash inside names the queue. `this` is not touched once the task has begun:
-    // the task may destroy the queue.
-    std::unique_lock held(m_state->mutex);
-    if (m_state->serial && m_state->tasks.empty() && m_state->running == 0) {
-        ++m_state->running;
-        held.unlock();
-        struct Turn {
-            std::shared_ptr<State> state;
-            const void* outer { t_currentQueue };
-            const char* outerLabel { QueueLabels::enter(state->label.c_str()) };
-            ~Turn()
-            {
-                t_currentQueue = outer;
-                if (outerLabel != nullptr)
-                    QueueLabels::enter(outerLabel);
-                else
-                    QueueLabels::leave();
-                std::lock_guard lock(state->mutex);
-                --state->running;
-                if (state->tasks.empty())
-                    state->idle.notify_all();
-                else
-                    state->wake.notify_all();
-            }
-        } turn { m_state };
-        t_currentQueue = m_state.get();
-        task();
-        return;
-    }
-    held.unlock();
-    // On the queue's thread: whatever the task throws comes back to the caller, as when it runs inline.
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::exception_ptr thrown;
-    async([&] {
-        try {
-            task();
-        } catch (...) {
-            thrown = std::current_exception();
+    // The task runs here, on the caller's thread, as the queue's task: the thread holds the queue and carries
+    // its label meanwhile, so that a crash inside (an exception that nothing catches among them) is reported
+    // where it happened, on the queue. An exception that is caught passes to the caller as from any call.
+    // `this` is not touched once the task has begun: the task may destroy the queue.
+    bool reentered = holdsQueue(m_state.get());
+    if (!reentered) {
+        std::unique_lock lock(m_state->mutex);
+        if (m_state->work.empty() && m_state->running < m_state->width) {
+            ++m_state->running;
+        } else {
+            // Behind the work posted before: a queue's thread gives the turn when it comes.
+            bool turnGiven = false;
+            m_state->work.push_back({ {}, &turnGiven });
+            m_state->wake.notify_one();
+            m_state->turns.wait(lock, [&] { return turnGiven; });
         }
-        std::lock_guard lock(mutex);
-        done = true;
-        finished.notify_all();
-    });
-    std::unique_lock lock(mutex);
-    finished.wait(lock, [&] { return done; });
-    if (thrown)
-        std::rethrow_exception(thrown);
+    }
+    struct Turn {
+        std::shared_ptr<State> state;
+        /// False when the thread held the queue already, further out: that call gives the turn back.
+        bool taken;
+        HeldQueue held { state.get(), t_heldQueue };
+        const char* outerLabel { QueueLabels::enter(state->label.c_str()) };
+        ~Turn()
+        {
+            t_heldQueue = held.outer;
+            if (outerLabel != nullptr)
+                QueueLabels::enter(outerLabel);
+            else
+                QueueLabels::leave();
+            if (!taken)
+                return;
+            std::lock_guard lock(state->mutex);
+            --state->running;
+            if (state->work.empty() && state->running == 0)
+                state->idle.notify_all();
+            else
+                state->wake.notify_all();
+        }
+    } turn { m_state, !reentered };
+    t_heldQueue = &turn.held;
+    task();
 }
 
 void DispatchQueue::waitUntilIdle()
 {
-    if (isCurrent())
+    if (holdsQueue(m_state.get()))
         throw std::logic_error("DispatchQueue::waitUntilIdle from the queue's own task");
     std::unique_lock lock(m_state->mutex);
-    m_state->idle.wait(lock, [&] { return m_state->tasks.empty() && m_state->running == 0; });
+    m_state->idle.wait(lock, [&] { return m_state->work.empty() && m_state->running == 0; });
 }
 
 const std::string& DispatchQueue::label() const
@@ -184,7 +204,7 @@ const std::string& DispatchQueue::label() const
 
 bool DispatchQueue::isCurrent() const
 {
-    return t_currentQueue == m_state.get();
+    return t_heldQueue != nullptr && t_heldQueue->state == m_state.get();
 }
 
 }

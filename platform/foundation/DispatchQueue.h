@@ -17,8 +17,8 @@ namespace platform::foundation {
 /// Destroying the queue lets every task already posted finish (including
 /// tasks those tasks post), then joins its threads. A queue may be destroyed
 /// from one of its own tasks: that thread is then let go rather than joined;
-/// from a task that sync() runs on the caller's thread, all its threads are
-/// let go, and finish the posted work once that task has returned.
+/// from a task that sync() runs on another thread, all its threads are let
+/// go, and finish the posted work once that task has returned.
 class DispatchQueue {
 public:
     enum class Kind { Serial, Concurrent };
@@ -41,22 +41,23 @@ public:
     /// Posts `task` to run on one of the queue's threads. Thread-safe.
     void async(std::function<void()> task);
 
-    /// Runs `task` on the queue and waits for it to finish. Called from one of
-    /// the queue's own tasks it runs `task` at once (waiting would never end).
-    /// On an idle serial queue `task` runs on the calling thread, in the
-    /// queue's turn: no task of the queue starts until it has finished, and
-    /// isCurrent() is true inside it; the thread carries the queue's label
-    /// meanwhile (a crash report names the queue). Whichever thread runs it,
-    /// an exception that escapes `task` reaches the caller of sync().
+    /// Runs `task` as the queue's task on the calling thread, once the queue's turn has come: after the
+    /// tasks posted before it have started (on a serial queue, finished), and with as many tasks under way
+    /// as the queue allows. Meanwhile isCurrent() is true, the thread carries the queue's label (a crash
+    /// report names the queue) and no task of a serial queue starts. Called while the thread runs a task of
+    /// the queue (also from deeper within sync() calls on other queues), it runs `task` at once (waiting
+    /// would never end). An exception that escapes `task` passes to the caller as from any call.
     void sync(const std::function<void()>& task);
 
-    /// Waits until every task posted so far has finished and no task is running.
+    /// Waits until every task posted so far has finished and no task is running. Throws std::logic_error
+    /// while the thread runs a task of the queue (the wait would never end).
     void waitUntilIdle();
 
     /// The queue's name.
     const std::string& label() const;
 
-    /// True on one of the queue's own threads.
+    /// True while the thread runs one of the queue's tasks, innermost: on the queue's own threads, or by
+    /// sync().
     bool isCurrent() const;
 
 private:

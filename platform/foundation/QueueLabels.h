@@ -5,7 +5,9 @@
 namespace platform::foundation {
 
 /// Which queue each worker thread works for, readable from a signal handler: a fixed table of thread ids and
-/// label texts, filled as workers start and emptied as they end.
+/// label texts, filled as workers start (or a thread runs a queue's task) and emptied as they end. Noting and
+/// forgetting a thread costs a few atomic operations, not a search of the table. A forked child keeps only
+/// the forking thread's entry.
 class QueueLabels {
 public:
     /// Notes that the calling thread works for the queue named `label` until leave() or the next enter(). The
