@@ -1,5 +1,7 @@
 #include "kit/crash/EMBLoggingQueue.h"
 
+#include "platform/foundation/QueueLabels.h"
+
 #include <stdexcept>
 
 namespace kit {
@@ -44,6 +46,8 @@ bool EMBLoggingQueue::isCurrent() const
 void EMBLoggingQueue::runInTurn(const std::function<void()>& task)
 {
     std::lock_guard turn(m_turn);
+    // A crash in the work names this queue, whichever thread runs it.
+    platform::foundation::QueueLabels::Scope label { m_thread.label().c_str() };
     const EMBLoggingQueue* outer = t_currentQueue;
     t_currentQueue = this;
     struct Restore {

@@ -167,14 +167,10 @@ void DispatchQueue::sync(const std::function<void()>& task)
         /// False when the thread held the queue already, further out: that call gives the turn back.
         bool taken;
         HeldQueue held { state.get(), t_heldQueue };
-        const char* outerLabel { QueueLabels::enter(state->label.c_str()) };
+        QueueLabels::Scope label { state->label.c_str() };
         ~Turn()
         {
             t_heldQueue = held.outer;
-            if (outerLabel != nullptr)
-                QueueLabels::enter(outerLabel);
-            else
-                QueueLabels::leave();
             if (!taken)
                 return;
             std::lock_guard lock(state->mutex);

@@ -20,6 +20,28 @@ public:
     /// The label of the queue thread `tid` works for, or none. No lock, no heap: safe in a signal handler.
     /// The text is only as lasting as the queue: read it while the thread is stopped.
     static const char* labelOfThread(pid_t tid);
+
+    /// Notes the calling thread as working for `label` for the scope's life, then puts back the label it was
+    /// noted with before (or forgets it).
+    class Scope {
+    public:
+        explicit Scope(const char* label)
+            : m_outer(enter(label))
+        {
+        }
+        ~Scope()
+        {
+            if (m_outer != nullptr)
+                enter(m_outer);
+            else
+                leave();
+        }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        const char* m_outer { nullptr };
+    };
 };
 
 }

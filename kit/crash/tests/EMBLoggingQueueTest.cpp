@@ -1,9 +1,13 @@
 #include "kit/crash/EMBLoggingQueue.h"
 
+#include "platform/foundation/QueueLabels.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace kit {
@@ -60,6 +64,28 @@ TEST(EMBLoggingQueueTest, RunsSynchronousWorkOnTheCallersThread)
     EXPECT_EQ(syncThread, std::this_thread::get_id());
     EXPECT_NE(asyncThread, std::this_thread::get_id());
     EXPECT_THROW(queue.sync([&] { queue.waitUntilIdle(); }), std::logic_error);
+}
+
+// A crash report names the queue of the work that crashed, also where the caller's thread runs it.
+TEST(EMBLoggingQueueTest, SynchronousWorkRunsUnderTheQueuesLabel)
+{
+    using platform::foundation::QueueLabels;
+    EMBLoggingQueue queue("com.cairn.ember.ios.logging");
+    platform::foundation::DispatchQueue outer("com.zorvik.outer");
+    pid_t self = gettid();
+    std::string during;
+    queue.sync([&] { during = QueueLabels::labelOfThread(self) ? QueueLabels::labelOfThread(self) : ""; });
+    EXPECT_EQ(during, "com.cairn.ember.ios.logging");
+    EXPECT_EQ(QueueLabels::labelOfThread(self), nullptr);
+
+    std::string inner;
+    std::string after;
+    outer.sync([&] {
+        queue.sync([&] { inner = QueueLabels::labelOfThread(gettid()); });
+        after = QueueLabels::labelOfThread(gettid());
+    });
+    EXPECT_EQ(inner, "com.cairn.ember.ios.logging");
+    EXPECT_EQ(after, "com.zorvik.outer") << "the outer queue's label comes back";
 }
 
 }
