@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -345,14 +346,18 @@ std::optional<fs::path> Files::moveAside(const fs::path& path)
     DateFormatter stamp("yyyyMMdd'T'HHmmss'Z'", "en_US_POSIX", "UTC");
     fs::path base = path;
     base += ".corrupt-" + stamp.format(now());
-    fs::path target = base;
-    for (int attempt = 2; exists(target); ++attempt) {
-        target = base;
-        target += "-" + std::to_string(attempt);
+    // The rename itself refuses a taken name, so that no earlier copy is replaced, whatever a look-up would
+    // have said of the name (a link, a name that could not be looked up, one taken meanwhile).
+    for (int attempt = 1; attempt <= 1000; ++attempt) {
+        fs::path target = base;
+        if (attempt > 1)
+            target += "-" + std::to_string(attempt);
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno != EEXIST)
+            return std::nullopt;
     }
-    std::error_code error;
-    fs::rename(path, target, error);
-    return error ? std::nullopt : std::optional<fs::path>(target);
+    return std::nullopt;
 }
 
 bool Files::isTemporaryName(std::string_view name)

@@ -79,7 +79,8 @@ public:
 
     /// Moves a damaged file out of the way, within its folder, to its name followed by ".corrupt-" and the
     /// time in UTC ("user.data.corrupt-20150114T120000Z"; "-2", "-3"... added when that name is taken),
-    /// where a person can find it. Answers the new path, or nullopt when the file could not be moved.
+    /// where a person can find it; it never replaces what stands at a name. Answers the new path, or nullopt
+    /// when the file could not be moved.
     static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path);
 
     /// Whether `name` is that of a temporary file a write makes beside its target (".NAME.tmp-XXXXXX"): such

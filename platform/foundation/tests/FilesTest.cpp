@@ -1,4 +1,7 @@
 #include "platform/foundation/Files.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
 
 #include "testing/TemporaryDirectory.h"
@@ -119,6 +122,25 @@ TEST_F(FilesTest, AFileWhereAFolderBelongsIsMovedAsideAndTheFolderMade)
     EXPECT_FALSE(Files::createDirectories(m_home.path() / "file" / "Documents"));
     EXPECT_EQ(Files::readText(m_home.path() / "file"), "x");
     platform::foundation::Log::setCapture({});
+}
+
+// A copy moved aside earlier stands at the name, though a look-up would not show it (a link to nothing): it
+// is kept, and the file goes to the next name.
+TEST_F(FilesTest, MovingAsideReplacesNothingAtTheName)
+{
+    Files::createDirectories(documents());
+    fs::path file = documents() / "user";
+    std::string stamp = platform::foundation::DateFormatter("yyyyMMdd'T'HHmmss'Z'", "en_US_POSIX", "UTC")
+                            .format(platform::foundation::now());
+    fs::path first = documents() / ("user.corrupt-" + stamp);
+    fs::create_symlink(documents() / "gone", first);
+    writeRaw(file, "damaged");
+    auto aside = Files::moveAside(file);
+    ASSERT_TRUE(aside.has_value());
+    EXPECT_EQ(aside->filename(), "user.corrupt-" + stamp + "-2");
+    EXPECT_EQ(Files::readText(*aside), "damaged");
+    EXPECT_TRUE(fs::is_symlink(first)) << "what stood at the name is kept";
+    EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(FilesTest, WrittenFilesFollowTheUmask)
