@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -36,8 +37,11 @@ void keepBusy()
     while (!g_besideMayEnd.load()) { }
 }
 
+std::atomic<pid_t> g_callbackThread { 0 };
+
 void keepBusyInCallback(sigval)
 {
+    g_callbackThread = gettid();
     keepBusy();
 }
 
@@ -89,8 +93,13 @@ public:
         }
         for (auto& thread : m_threads)
             thread.join();
-        if (m_timer != timer_t {})
+        if (m_timer != timer_t {}) {
             timer_delete(m_timer);
+            // Gone before the next case, which must not meet it.
+            auto task = "/proc/self/task/" + std::to_string(g_callbackThread.load());
+            while (g_callbackThread.load() != 0 && std::filesystem::exists(task))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     Company(const Company&) = delete;
