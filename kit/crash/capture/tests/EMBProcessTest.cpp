@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
-#include <ctime>
 #include <fstream>
 #include <string>
 #include <sys/syscall.h>
@@ -123,23 +122,11 @@ TEST_F(EMBProcessTest, TheCurrentThreadIsRecordedFromWhereTheRecordIsWritten)
     EXPECT_NE(std::find(stack.begin(), stack.end(), reinterpret_cast<std::uint64_t>(here[1])), stack.end());
 }
 
-// A thread that will not answer the stopping signal: one that blocks it and sleeps, or keeps busy, or a
-// callback of the C library's timer thread, which starts with every signal blocked and keeps busy.
-enum class Deaf { Asleep, Busy, TimerCallback };
-
-std::atomic<bool> g_deafMayEnd { false };
-std::atomic<pid_t> g_deafTid { 0 };
-
-void keepBusyUntilTold()
-{
-    g_deafTid = pid_t(syscall(SYS_gettid));
-    while (!g_deafMayEnd.load()) { }
-}
-
-void busyCallback(sigval)
-{
-    keepBusyUntilTold();
-}
+// A thread that will not answer the stopping signal: one that blocks it and sleeps, or keeps busy, or one
+// busy with the mask of a timer's callback (the C library starts that thread with every signal blocked, and
+// capture opens the fault signals; a real timer would leave the library's timer thread behind for the tests
+// that follow, asleep with every signal blocked).
+enum class Deaf { Asleep, Busy, BusyAsATimerCallback };
 
 // Whether thread `tid` blocks the stopping signal, as /proc tells (a hexadecimal set, bit n - 1 for n).
 bool blocksStopping(pid_t tid)
@@ -152,58 +139,45 @@ bool blocksStopping(pid_t tid)
     return false;
 }
 
-void blockStopping()
+void blockAsDeaf(Deaf deaf)
 {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, EMBThreadSuspensionSignal());
+    if (deaf == Deaf::BusyAsATimerCallback) {
+        sigfillset(&set);
+        for (int number : { SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP })
+            sigdelset(&set, number);
+    }
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 TEST_F(EMBProcessTest, AThreadThatCannotAnswerIsListedWithoutRegistersAndTheCaptureDoesNotWaitForIt)
 {
-    for (Deaf deaf : { Deaf::Asleep, Deaf::Busy, Deaf::TimerCallback }) {
+    for (Deaf deaf : { Deaf::Asleep, Deaf::Busy, Deaf::BusyAsATimerCallback }) {
         SCOPED_TRACE(int(deaf));
-        g_deafMayEnd = false;
-        g_deafTid = 0;
-        std::thread thread;
-        timer_t timer {};
-        if (deaf == Deaf::TimerCallback) {
-            sigevent event {};
-            event.sigev_notify = SIGEV_THREAD;
-            event.sigev_notify_function = busyCallback;
-            ASSERT_EQ(timer_create(CLOCK_MONOTONIC, &event, &timer), 0);
-            itimerspec once {};
-            once.it_value.tv_nsec = 1'000'000;
-            timer_settime(timer, 0, &once, nullptr);
-        } else {
-            thread = std::thread([deaf] {
-                blockStopping();
-                if (deaf == Deaf::Busy) {
-                    keepBusyUntilTold();
-                } else {
-                    g_deafTid = pid_t(syscall(SYS_gettid));
-                    while (!g_deafMayEnd)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                }
-                // The signal still pending from the capture, if any, arrives here and must be harmless.
-                sigset_t set;
-                sigemptyset(&set);
-                sigaddset(&set, EMBThreadSuspensionSignal());
-                pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-            });
-        }
-        while (g_deafTid == 0)
+        std::atomic<bool> mayEnd { false };
+        std::atomic<pid_t> tid { 0 };
+        std::thread thread([&] {
+            sigset_t before;
+            pthread_sigmask(SIG_SETMASK, nullptr, &before);
+            blockAsDeaf(deaf);
+            tid = pid_t(syscall(SYS_gettid));
+            while (!mayEnd) {
+                if (deaf == Deaf::Asleep)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            // The signal still pending from the capture, if any, arrives here and must be harmless.
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        });
+        while (tid == 0)
             std::this_thread::yield();
         EMBProcess process;
         auto started = std::chrono::steady_clock::now();
         auto threads = captureThreads(&process);
         auto took = std::chrono::steady_clock::now() - started;
-        g_deafMayEnd = true;
-        if (thread.joinable())
-            thread.join();
-        else
-            timer_delete(timer);
+        mayEnd = true;
+        thread.join();
         ASSERT_TRUE(threads);
         EXPECT_FALSE(m_allStopped);
         // Waiting for it as for a thread still in its start would take the whole later limit.
@@ -213,7 +187,7 @@ TEST_F(EMBProcessTest, AThreadThatCannotAnswerIsListedWithoutRegistersAndTheCapt
             auto record = threads->at(i).dictionary();
             bool withoutRegisters = record->get("registers").dictionary()->size() == 0;
             EXPECT_EQ(withoutRegisters, record->get("stacktrace").array()->size() == 0) << i;
-            if (process.threads[i] == g_deafTid.load()) {
+            if (process.threads[i] == tid.load()) {
                 ++deafListed;
                 EXPECT_TRUE(withoutRegisters);
             } else if (withoutRegisters) {
