@@ -105,8 +105,6 @@ bool EMBThreadStatusTakes(const EMBThreadStatus& status, int signal)
 {
     if (!EMBThreadStatusHas(status.blocked, signal))
         return true;
-    if (!status.runnable)
-        return false;
     // The signals from the kernel's first real-time signal up to the C library's first are the library's
     // own: its pthread_sigmask never lets a program block them; only its thread start (and a sanitizer's)
     // does.
@@ -119,7 +117,7 @@ bool EMBThreadStatusTakes(const EMBThreadStatus& status, int signal)
 
 bool EMBThreadStatusMayTake(const EMBThreadStatus& status, int signal)
 {
-    return status.runnable || !EMBThreadStatusHas(status.blocked, signal);
+    return status.runnable || EMBThreadStatusTakes(status, signal);
 }
 
 }

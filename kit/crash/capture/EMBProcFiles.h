@@ -29,11 +29,10 @@ struct EMBThreadStatus {
 /// False when the thread has ended or its status cannot be read.
 bool EMBThreadStatusRead(pid_t tid, EMBThreadStatus* status);
 
-/// Whether the thread takes `signal` as soon as it runs: it does not block it, or it is a runnable thread
-/// still in its start, which the C library (and a sanitizer's runtime) runs with every signal blocked, the
-/// library's own too, and which opens its mask within moments. One that blocks `signal` otherwise (a
-/// library's worker, a timer's callback, a thread that waits for the signal with sigwaitinfo) may keep it
-/// blocked for good.
+/// Whether the thread takes `signal` as soon as it runs: it does not block it, or it is still in its start,
+/// which the C library (and a sanitizer's runtime) runs with every signal blocked, the library's own too,
+/// and which opens its mask within moments. One that blocks `signal` otherwise (a library's worker, a
+/// timer's callback, a thread that waits for the signal with sigwaitinfo) may keep it blocked for good.
 bool EMBThreadStatusTakes(const EMBThreadStatus& status, int signal);
 
 /// Whether the thread may take `signal` soon: it takes it as soon as it runs, or it is runnable (a thread

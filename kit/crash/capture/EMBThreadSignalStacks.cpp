@@ -78,7 +78,8 @@ std::vector<pid_t> otherThreads()
     return threads;
 }
 
-// Asks each running thread but those asleep with the signal blocked, which would not answer.
+// Asks each running thread but those asleep with the signal blocked (not in their start), which would not
+// answer.
 void askRunningThreads(int signal)
 {
     for (pid_t tid : otherThreads()) {

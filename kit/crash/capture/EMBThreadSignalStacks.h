@@ -24,8 +24,8 @@ inline constexpr std::size_t kEMBThreadSignalStackSize { 256 * 1024 };
 /// without a time limit). The calls Linux never restarts after a handler return EINTR early once, as for any
 /// signal: nanosleep, clock_nanosleep and usleep, poll and ppoll, select and pselect, epoll_wait,
 /// sigtimedwait, and socket calls with a time limit. A thread that blocks the signal gets no stack (one
-/// asleep with it blocked is not even asked), and a fault on a thread that blocks the fault's signal ends the
-/// process without the handlers anyway.
+/// asleep with it blocked, not in its start, is not even asked), and a fault on a thread that blocks the
+/// fault's signal ends the process without the handlers anyway.
 ///
 /// Not covered: a thread the C library starts past pthread_create for a SIGEV_THREAD registration made
 /// before this call (timer_create, mq_notify) runs its callbacks without a stack, as does every thread a

@@ -229,8 +229,8 @@ void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t
         slot.state.store(kFree, std::memory_order_release);
         slot.tid.store(threads[i], std::memory_order_release);
         slot.slice = 0;
-        // A thread asleep with the signal blocked would not answer: not asked, it is listed without
-        // registers.
+        // A thread asleep with the signal blocked (not in its start) would not answer: not asked, it is
+        // listed without registers.
         EMBThreadStatus status;
         if (threads[i] == skip || threads[i] <= 0 || !EMBThreadStatusRead(threads[i], &status)
             || !EMBThreadStatusMayTake(status, signal))

@@ -31,15 +31,14 @@ void EMBThreadSuspensionInstall();
 /// app's action (or of another handler the app installed after set-up) until EMBThreadSuspensionResume puts
 /// it back. Each thread asked gets the stopping signal, marked as the kit's, and its handler copies its
 /// registers into a slot reserved for it and waits on a futex until resumed; a thread asleep with the signal
-/// blocked is not asked. Starts one limit, kEMBSuspensionAnswerTimeoutNanoseconds, for all the answers
-/// together; past it the capture waits only for threads that answer as soon as they run (EMBProcFiles.h:
-/// EMBThreadStatusTakes), until kEMBSuspensionRunnableAnswerTimeoutNanoseconds from the request at most. A
-/// thread that has not answered by then (one busy with the signal blocked) stays running and has no
-/// registers. Until
-/// EMBThreadSuspensionResume each thread asked, and the calling one, runs with the kernel's shortest time
-/// slice, so that a busy machine runs it as soon as it is woken rather than after the running threads'
-/// slices; each takes its own slice back as it goes on. No heap, no lock: safe in a signal handler. One
-/// capture at a time.
+/// blocked (and not in its start) is not asked. Starts one limit, kEMBSuspensionAnswerTimeoutNanoseconds, for
+/// all the answers together; past it the capture waits only for threads that answer as soon as they run
+/// (EMBProcFiles.h: EMBThreadStatusTakes), until kEMBSuspensionRunnableAnswerTimeoutNanoseconds from the
+/// request at most. A thread that has not answered by then (one busy with the signal blocked) stays running
+/// and has no registers. Until EMBThreadSuspensionResume each thread asked, and the calling one, runs with
+/// the kernel's shortest time slice, so that a busy machine runs it as soon as it is woken rather than after
+/// the running threads' slices; each takes its own slice back as it goes on. No heap, no lock: safe in a
+/// signal handler. One capture at a time.
 void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t skip);
 
 /// Waits for every answer to the last EMBThreadSuspensionRequest, until its limits at most, waking once, at

@@ -186,8 +186,15 @@ TEST_P(EMBBorrowedSignalKitTest, TheAppsActionBehavesAsWithoutTheKitAndTheKitsRe
         auto records = testing::readRecords(run.folder->path() / "exception.embrecord");
         ASSERT_GE(records.size(), 2u);
         ASSERT_TRUE(records[1].contains("threads"));
-        for (const auto& thread : records[1]["threads"])
-            EXPECT_FALSE(thread["stacktrace"].empty()) << "every thread stopped and was walked";
+        const auto& threads = records[1]["threads"];
+        nlohmann::json names;
+        for (const auto& record : records)
+            names = record.contains("thread_names") ? record["thread_names"] : names;
+        for (std::size_t index = 0; index < threads.size(); ++index) {
+            EXPECT_FALSE(threads[index]["stacktrace"].empty())
+                << "every thread stopped and was walked; not " << names[index] << ", "
+                << threads[index]["registers"].size() << " registers";
+        }
     }
 }
 

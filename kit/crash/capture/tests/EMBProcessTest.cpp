@@ -198,35 +198,44 @@ TEST_F(EMBProcessTest, AThreadThatCannotAnswerIsListedWithoutRegistersAndTheCapt
     }
 }
 
-TEST_F(EMBProcessTest, AThreadStillInItsStartWhenTheFirstLimitPassesIsWaitedForAndWalked)
+TEST_F(EMBProcessTest, AThreadStillInItsStartIsAskedWaitedForAndWalked)
 {
     // A thread in its start runs with every signal blocked, the C library's own too, which only the library
-    // (or a sanitizer's runtime) blocks: this one stays so well past the first limit, busy, then opens them.
-    std::atomic<bool> blocked { false };
-    std::atomic<pid_t> tid { 0 };
-    std::thread late([&] {
-        std::uint64_t all = ~std::uint64_t(0);
-        std::uint64_t before = 0;
-        syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &before, sizeof all);
-        tid = pid_t(syscall(SYS_gettid));
-        blocked = true;
-        auto until = std::chrono::steady_clock::now()
-            + 2 * std::chrono::nanoseconds(kEMBSuspensionAnswerTimeoutNanoseconds);
-        while (std::chrono::steady_clock::now() < until) { }
-        syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
-    });
-    while (!blocked)
-        std::this_thread::yield();
-    EMBProcess process;
-    auto threads = captureThreads(&process);
-    late.join();
-    ASSERT_TRUE(threads);
-    EXPECT_TRUE(m_allStopped);
-    auto at = std::find(process.threads, process.threads + process.threadCount, tid.load());
-    ASSERT_NE(at, process.threads + process.threadCount);
-    auto record = threads->at(std::size_t(at - process.threads)).dictionary();
-    EXPECT_EQ(record->get("registers").dictionary()->size(), std::size_t(kEMBThreadRegisterCount));
-    EXPECT_FALSE(record->get("stacktrace").array()->empty());
+    // (or a sanitizer's runtime) blocks. This one stays so, busy, well past the first limit, or asleep for a
+    // moment (as on a lock of its start) when the capture asks; then it opens them.
+    for (bool busy : { true, false }) {
+        SCOPED_TRACE(busy ? "busy" : "asleep");
+        std::atomic<bool> blocked { false };
+        std::atomic<pid_t> tid { 0 };
+        std::thread late([&] {
+            std::uint64_t all = ~std::uint64_t(0);
+            std::uint64_t before = 0;
+            syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &before, sizeof all);
+            tid = pid_t(syscall(SYS_gettid));
+            blocked = true;
+            if (busy) {
+                auto until = std::chrono::steady_clock::now()
+                    + 2 * std::chrono::nanoseconds(kEMBSuspensionAnswerTimeoutNanoseconds);
+                while (std::chrono::steady_clock::now() < until) { }
+            } else {
+                std::this_thread::sleep_for(
+                    std::chrono::nanoseconds(kEMBSuspensionAnswerTimeoutNanoseconds) / 4);
+            }
+            syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
+        });
+        while (!blocked)
+            std::this_thread::yield();
+        EMBProcess process;
+        auto threads = captureThreads(&process);
+        late.join();
+        ASSERT_TRUE(threads);
+        EXPECT_TRUE(m_allStopped);
+        auto at = std::find(process.threads, process.threads + process.threadCount, tid.load());
+        ASSERT_NE(at, process.threads + process.threadCount);
+        auto record = threads->at(std::size_t(at - process.threads)).dictionary();
+        EXPECT_EQ(record->get("registers").dictionary()->size(), std::size_t(kEMBThreadRegisterCount));
+        EXPECT_FALSE(record->get("stacktrace").array()->empty());
+    }
 }
 
 TEST_F(EMBProcessTest, CapturesOneAfterTheOther)
