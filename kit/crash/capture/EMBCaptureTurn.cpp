@@ -1,16 +1,14 @@
 #include "kit/crash/capture/EMBCaptureTurn.h"
 
 #include "kit/crash/capture/EMBContext.h"
+#include "kit/crash/capture/EMBFutex.h"
 #include "kit/crash/capture/EMBHost.h"
 #include "kit/crash/capture/EMBSDKLog.h"
 #include "kit/crash/capture/EMBThreadSuspension.h"
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
-#include <ctime>
-#include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -19,13 +17,6 @@ namespace {
 
 // The thread whose capture is under way, 0 when none: the futex word waiting captures sleep on.
 std::atomic<pid_t> g_holder { 0 };
-
-static_assert(sizeof(std::atomic<pid_t>) == sizeof(int));
-
-int* holderWord()
-{
-    return reinterpret_cast<int*>(&g_holder);
-}
 
 pid_t currentThread()
 {
@@ -51,14 +42,11 @@ EMBCaptureTurn::EMBCaptureTurn()
             m_outermost = false;
             break;
         }
-        std::int64_t left = deadline - EMBHostMonotonicNanoseconds();
-        if (left <= 0) {
+        // Waits with the thread's own mask: the capture under way stops this thread and walks it.
+        if (!EMBFutexWaitUntil(g_holder, holder, deadline)) {
             EMBSDKFileLog("%s: Error: the capture under way did not finish in time\n", "EMBCaptureTurn");
             break;
         }
-        // Waits with the thread's own mask: the capture under way stops this thread and walks it.
-        timespec timeout { time_t(left / 1'000'000'000), long(left % 1'000'000'000) };
-        syscall(SYS_futex, holderWord(), FUTEX_WAIT_PRIVATE, holder, &timeout, nullptr, 0);
     }
     if (m_outermost) {
         sigset_t capturing;
@@ -75,7 +63,7 @@ EMBCaptureTurn::~EMBCaptureTurn()
     int savedErrno = errno;
     if (m_held) {
         g_holder.store(0, std::memory_order_seq_cst);
-        syscall(SYS_futex, holderWord(), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+        EMBFutexWakeAll(g_holder);
     }
     // After the turn is let go: a signal held back meanwhile whose handler faults starts a capture of its
     // own.

@@ -3,42 +3,18 @@
 #include "kit/crash/capture/EMBCrashMessages.h"
 #include "kit/crash/capture/EMBFile.h"
 #include "kit/crash/capture/EMBHost.h"
+#include "kit/crash/capture/EMBProcFiles.h"
 #include "kit/crash/capture/EMBProcess.h"
 #include "kit/crash/capture/EMBSDKLog.h"
 #include "kit/crash/capture/EMBSafeRead.h"
 #include "platform/foundation/AsciiDigit.h"
 #include "platform/foundation/QueueLabels.h"
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 namespace kit {
 namespace {
-
-// Reads the whole (small) file at `path` into `buffer` as text; false when it cannot be read.
-bool readSmallFile(const char* path, char* buffer, std::size_t size)
-{
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::size_t length = 0;
-    for (;;) {
-        ssize_t count = read(fd, buffer + length, size - 1 - length);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            break;
-        length += std::size_t(count);
-        if (length == size - 1)
-            break;
-    }
-    close(fd);
-    buffer[length] = '\0';
-    return length > 0;
-}
 
 // The number after `key` at the start of a line of `text`; false when there is none.
 bool numberAfter(const char* text, const char* key, std::uint64_t* value)
@@ -63,26 +39,6 @@ bool numberAfter(const char* text, const char* key, std::uint64_t* value)
     return false;
 }
 
-// "/proc/self/task/<tid>/comm" into `buffer`.
-void taskFilePath(pid_t tid, const char* file, char* buffer, std::size_t size)
-{
-    char digits[16];
-    std::size_t count = 0;
-    for (auto value = std::uint32_t(tid); count == 0 || value != 0; value /= 10)
-        digits[count++] = char('0' + value % 10);
-    std::size_t length = 0;
-    auto append = [&](const char* text) {
-        for (; *text != '\0' && length + 1 < size; ++text)
-            buffer[length++] = *text;
-    };
-    append("/proc/self/task/");
-    while (count > 0 && length + 1 < size)
-        buffer[length++] = digits[--count];
-    append("/");
-    append(file);
-    buffer[length] = '\0';
-}
-
 std::uint64_t microseconds(const timeval& time)
 {
     return std::uint64_t(time.tv_sec) * 1'000'000 + std::uint64_t(time.tv_usec);
@@ -93,8 +49,8 @@ std::uint64_t microseconds(const timeval& time)
 void readThreadName(pid_t tid, char* name)
 {
     char path[64];
-    taskFilePath(tid, "comm", path, sizeof path);
-    if (!readSmallFile(path, name, kEMBThreadNameSize)) {
+    EMBTaskFilePath(tid, "comm", path, sizeof path);
+    if (!EMBReadSmallFile(path, name, kEMBThreadNameSize)) {
         name[0] = '\0';
         return;
     }
@@ -110,8 +66,8 @@ bool readStats(const EMBProcess* process, EMBProcessStats* stats)
         EMBSDKFileLog("%s: Unable to get process memory usage\n", "EMBProcessRecordStats");
         return false;
     }
-    if (!EMBProcessGetInfo(process, &stats->virtualSize, &stats->residentSize, &stats->userTime,
-            &stats->systemTime)) {
+    if (!EMBProcessGetInfo(
+            process, &stats->virtualSize, &stats->residentSize, &stats->userTime, &stats->systemTime)) {
         EMBSDKFileLog("%s: Unable to get process stats\n", "EMBProcessRecordStats");
         return false;
     }
@@ -124,7 +80,7 @@ bool EMBProcessDebuggerAttached()
 {
     char status[4096];
     std::uint64_t tracer = 0;
-    if (!readSmallFile("/proc/self/status", status, sizeof status)
+    if (!EMBReadSmallFile("/proc/self/status", status, sizeof status)
         || !numberAfter(status, "TracerPid:", &tracer)) {
         EMBSDKFileLog("%s: sysctl failed while trying to get kinfo_proc\n", __func__);
         return false;
@@ -177,7 +133,7 @@ bool EMBProcessGetMemoryUsage(
     }
     char meminfo[8192];
     std::uint64_t kilobytes[4] {};
-    if (!readSmallFile("/proc/meminfo", meminfo, sizeof meminfo)
+    if (!EMBReadSmallFile("/proc/meminfo", meminfo, sizeof meminfo)
         || !numberAfter(meminfo, "Active:", &kilobytes[0])
         || !numberAfter(meminfo, "Inactive:", &kilobytes[1])
         || !numberAfter(meminfo, "Unevictable:", &kilobytes[2])
@@ -202,7 +158,7 @@ bool EMBProcessGetInfo(const EMBProcess*, std::uint64_t* virtualSize, std::uint6
     char statm[256];
     std::uint64_t pages[2] {};
     const char* at = statm;
-    bool ok = readSmallFile("/proc/self/statm", statm, sizeof statm);
+    bool ok = EMBReadSmallFile("/proc/self/statm", statm, sizeof statm);
     for (int i = 0; ok && i < 2; ++i) {
         if (!platform::foundation::isAsciiDigit(*at))
             ok = false;

@@ -10,31 +10,29 @@ inline constexpr std::size_t kEMBThreadSignalStackSize { 256 * 1024 };
 /// Gives every thread of the process an alternate signal stack of its own, so that a fault on a thread whose
 /// stack has overflowed still reaches the fault handlers; call it once those handlers are in place. The
 /// calling thread gets one at once, every new thread gets one as it starts (EMBThreadStacks.h), and each
-/// thread running now that has none is asked to take one: a queued real-time signal
-/// (EMBThreadSignalStacksSignal) marked as the kit's, which it answers in its own handler. Waits a few
-/// milliseconds at most for the answers: a thread that has not answered by then answers as it next runs,
-/// before any code of its own. Each stack has a guard page below it; a new thread's is freed when the thread
-/// ends, while one given to a thread already running stays for the life of the process. A thread that had a
-/// stack, or that puts its own in place later, keeps it.
+/// thread running now that has none is asked to take one: a real-time signal (EMBThreadSignalStacksSignal)
+/// marked as the kit's, which it answers in its own handler. The kit borrows the signal only for this call
+/// (EMBBorrowedSignal.h): before and after, the app's own action of it is in place as the app left it. Waits
+/// a few milliseconds for the answers, then on while a thread not answered yet is runnable (a busy machine
+/// has not run it yet), a second at most; a request still unanswered then is discarded. Each stack has a
+/// guard page below it; a new thread's is freed when the thread ends, while one given to a thread already
+/// running stays for the life of the process. A thread that had a stack, or that puts its own in place later,
+/// keeps it.
 ///
 /// What a running thread may see: one delivery of the signal, whose handler restarts what can be restarted
 /// (SA_RESTART: read, write, waits for children, locks, condition variables, semaphores, futexes, sockets
 /// without a time limit). The calls Linux never restarts after a handler return EINTR early once, as for any
 /// signal: nanosleep, clock_nanosleep and usleep, poll and ppoll, select and pselect, epoll_wait,
-/// sigtimedwait, and socket calls with a time limit. A thread that blocks the signal gets no stack (and a
-/// fault on a thread that blocks the fault's signal ends the process without the handlers anyway).
-///
-/// Every delivery of the signal the kit did not send (`raise`, `pthread_kill`, `sigqueue` of the app's own)
-/// goes to the handler installed before, run with the mask it asked for; with none, to the default action.
+/// sigtimedwait, and socket calls with a time limit. A thread that blocks the signal gets no stack (one
+/// asleep with it blocked, not in its start, is not even asked), and a fault on a thread that blocks the
+/// fault's signal ends the process without the handlers anyway.
 ///
 /// Not covered: a thread the C library starts past pthread_create for a SIGEV_THREAD registration made
 /// before this call (timer_create, mq_notify) runs its callbacks without a stack, as does every thread a
 /// library starts with the clone system call directly.
 void EMBThreadSignalStacksInstall();
 
-/// New threads start without a stack again, and the signal's handler is the one installed before again
-/// (unless another has taken its place since); the stacks given stay with their threads until they end. A
-/// request still pending is discarded.
+/// New threads start without a stack again; the stacks given stay with their threads until they end.
 void EMBThreadSignalStacksUninstall();
 
 /// The real-time signal by which running threads are asked to take a stack.

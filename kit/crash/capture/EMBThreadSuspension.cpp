@@ -1,20 +1,17 @@
 #include "kit/crash/capture/EMBThreadSuspension.h"
 
+#include "kit/crash/capture/EMBBorrowedSignal.h"
+#include "kit/crash/capture/EMBFutex.h"
 #include "kit/crash/capture/EMBHost.h"
+#include "kit/crash/capture/EMBProcFiles.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <linux/futex.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-#include <utility>
 
 namespace kit {
 namespace {
@@ -50,37 +47,21 @@ struct SchedulingAttributes {
 // at once instead of after it; on a busy machine that turns a wait of several slices into none.
 constexpr std::uint64_t kAnswerSliceNanoseconds { 100'000 };
 
-static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
-
 // How long a stopped thread waits for its capture before it goes on by itself: the capture has gone wrong.
 constexpr std::int64_t kStoppedLimitNanoseconds { 10'000'000'000 };
 
 Slot g_slots[kEMBSuspensionMaxThreads];
 std::uint32_t g_slotCount { 0 };
-std::atomic<bool> g_installed { false };
-struct sigaction g_previous { };
+std::atomic<bool> g_slotsReady { false };
 
-std::uint32_t* futexWord(std::atomic<std::uint32_t>& atomic)
-{
-    return reinterpret_cast<std::uint32_t*>(&atomic);
-}
-
-// Sleeps while `atomic` holds `expected`, until `deadline` at most; false once the deadline has passed.
-bool sleepWhile(std::atomic<std::uint32_t>& atomic, std::uint32_t expected, std::int64_t deadline)
-{
-    std::int64_t left = deadline - EMBHostMonotonicNanoseconds();
-    if (left <= 0)
-        return false;
-    timespec timeout { time_t(left / 1'000'000'000), long(left % 1'000'000'000) };
-    syscall(SYS_futex, futexWord(atomic), FUTEX_WAIT_PRIVATE, expected, &timeout, nullptr, 0);
-    return true;
-}
+// The stopping signal, the kit's only while a capture runs (from the request to the resume).
+EMBBorrowedSignal g_stopRequests;
 
 // Waits while the slot's state is `expected`, until `deadline` at most.
 void waitWhile(Slot& slot, std::uint32_t expected, std::int64_t deadline)
 {
     while (slot.state.load(std::memory_order_acquire) == expected
-        && sleepWhile(slot.state, expected, deadline)) { }
+        && EMBFutexWaitUntil(slot.state, expected, deadline)) { }
 }
 
 // Gives thread `tid` (0: the calling one) the answering slice and answers the slice it had, or 0 when it
@@ -108,16 +89,6 @@ void restoreSlice(pid_t tid, std::uint64_t slice)
     syscall(SYS_sched_setattr, tid, &attributes, 0);
 }
 
-void wake(std::atomic<std::uint32_t>& atomic)
-{
-    syscall(SYS_futex, futexWord(atomic), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
-}
-
-void wake(Slot& slot)
-{
-    wake(slot.state);
-}
-
 // The requests of the running capture not yet answered. EMBThreadSuspensionStop sleeps on it once for all
 // of them, and only the answer that brings it to 0 wakes it: one round trip in all, not one per thread.
 std::atomic<std::uint32_t> g_unanswered { 0 };
@@ -127,10 +98,7 @@ std::atomic<std::uint32_t> g_unanswered { 0 };
 constexpr std::uint32_t kNoSlot { UINT32_MAX };
 std::atomic<std::uint32_t> g_awaited { kNoSlot };
 
-// What the running capture found in place of its handler and puts back at resume (an app may install its
-// own after set-up), and whether it took back a request, whose signal may still come.
-struct sigaction g_found { };
-bool g_restoreFound { false };
+// Whether the running capture took back a request, whose signal may still be pending.
 bool g_withdrawn { false };
 
 // The one time limit of the running capture's requests, the later one for threads still runnable, and the
@@ -150,63 +118,40 @@ void withdrawUnanswered(Slot& slot)
     }
 }
 
-// How often a capture looks again whether a thread it waits for past the first limit is still runnable.
+// How often a capture looks again whether a thread it waits for past the first limit still answers soon.
 constexpr std::int64_t kRunnableCheckNanoseconds { 10'000'000 };
 
-// Whether thread `tid` is running or waiting for a processor ("R" in /proc/self/task/<tid>/stat). A thread
-// that has not answered but is runnable answers as soon as it runs with the signal open: one just created
-// runs its start with every signal blocked, and a busy machine may not have run it for a while. One asleep
-// with the signal blocked does not. No heap.
-bool runnable(pid_t tid)
+// Whether thread `tid` answers as soon as it runs: runnable, and the signal open or the thread still in its
+// start. One asleep, or one that has blocked the signal since it was asked, does not.
+bool answersSoon(pid_t tid)
 {
-    char path[64] = "/proc/self/task/";
-    std::size_t end = std::strlen(path);
-    char digits[16];
-    std::size_t count = 0;
-    for (auto value = std::uint32_t(tid); count == 0 || value != 0; value /= 10)
-        digits[count++] = char('0' + value % 10);
-    while (count > 0)
-        path[end++] = digits[--count];
-    std::memcpy(path + end, "/stat", 6);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char stat[512];
-    ssize_t length = read(fd, stat, sizeof stat - 1);
-    close(fd);
-    if (length <= 0)
-        return false;
-    stat[length] = '\0';
-    // The state follows the name, which is in parentheses and may hold any character.
-    const char* name = std::strrchr(stat, ')');
-    return name != nullptr && name[1] == ' ' && name[2] == 'R';
+    EMBThreadStatus status;
+    return EMBThreadStatusRead(tid, &status) && status.runnable
+        && EMBThreadStatusTakes(status, EMBThreadSuspensionSignal());
 }
 
-// Waits for the answer of `slot` until the request's limit, then on for as long as its thread is runnable,
+// Waits for the answer of `slot` until the request's limit, then on for as long as its thread answers soon,
 // until the later limit at most.
 void awaitAnswer(Slot& slot)
 {
     while (slot.state.load(std::memory_order_seq_cst) == kRequested
-        && sleepWhile(slot.state, kRequested, g_deadline)) { }
+        && EMBFutexWaitUntil(slot.state, kRequested, g_deadline)) { }
     for (;;) {
         std::int64_t now = EMBHostMonotonicNanoseconds();
         if (slot.state.load(std::memory_order_seq_cst) != kRequested || now >= g_runnableDeadline
-            || !runnable(slot.tid.load(std::memory_order_relaxed)))
+            || !answersSoon(slot.tid.load(std::memory_order_relaxed)))
             return;
-        sleepWhile(slot.state, kRequested, std::min(now + kRunnableCheckNanoseconds, g_runnableDeadline));
+        EMBFutexWaitUntil(
+            slot.state, kRequested, std::min(now + kRunnableCheckNanoseconds, g_runnableDeadline));
     }
-}
-
-void passOn(int signal, siginfo_t* info, void* context)
-{
-    if ((g_previous.sa_flags & SA_SIGINFO) != 0 && g_previous.sa_sigaction != nullptr)
-        g_previous.sa_sigaction(signal, info, context);
-    else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN)
-        g_previous.sa_handler(signal);
 }
 
 void onStopSignal(int signal, siginfo_t* info, void* context)
 {
+    if (!EMBBorrowedSignal::isRequest(info)) {
+        g_stopRequests.passOn(signal, info, context);
+        return;
+    }
     int savedErrno = errno;
     auto self = pid_t(syscall(SYS_gettid));
     Slot* mine = nullptr;
@@ -215,8 +160,8 @@ void onStopSignal(int signal, siginfo_t* info, void* context)
             && g_slots[i].state.load(std::memory_order_acquire) == kRequested)
             mine = &g_slots[i];
     }
-    if (mine == nullptr || info->si_code != SI_TKILL) {
-        passOn(signal, info, context);
+    // A request the capture has taken back since.
+    if (mine == nullptr) {
         errno = savedErrno;
         return;
     }
@@ -226,9 +171,9 @@ void onStopSignal(int signal, siginfo_t* info, void* context)
     std::uint32_t requested = kRequested;
     if (mine->state.compare_exchange_strong(requested, kStopped, std::memory_order_seq_cst)) {
         if (g_unanswered.fetch_sub(1, std::memory_order_seq_cst) == 1)
-            wake(g_unanswered);
+            EMBFutexWakeAll(g_unanswered);
         if (g_awaited.load(std::memory_order_seq_cst) == std::uint32_t(mine - g_slots))
-            wake(*mine);
+            EMBFutexWakeAll(mine->state);
         waitWhile(*mine, kStopped, EMBHostMonotonicNanoseconds() + kStoppedLimitNanoseconds);
         restoreSlice(0, slice);
         // Freed only from the state this thread left it in: a thread slow to leave (a busy machine) may
@@ -237,7 +182,7 @@ void onStopSignal(int signal, siginfo_t* info, void* context)
         std::uint32_t left = kResumed;
         if (!mine->state.compare_exchange_strong(left, kFree, std::memory_order_acq_rel) && left == kStopped)
             mine->state.compare_exchange_strong(left, kFree, std::memory_order_acq_rel);
-        wake(*mine);
+        EMBFutexWakeAll(mine->state);
     }
     errno = savedErrno;
 }
@@ -249,69 +194,26 @@ int EMBThreadSuspensionSignal()
     return SIGRTMAX - 3;
 }
 
-namespace {
-
-struct sigaction stopAction()
+void EMBThreadSuspensionInstall()
 {
-    struct sigaction action { };
-    action.sa_sigaction = onStopSignal;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
-    sigfillset(&action.sa_mask);
-    return action;
-}
-
-// Makes this handler the one in place for the capture's duration, keeping what it finds there instead.
-void takeStopHandler()
-{
-    g_restoreFound = false;
-    g_withdrawn = false;
-    struct sigaction current { };
-    if (sigaction(EMBThreadSuspensionSignal(), nullptr, &current) != 0
-        || ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == onStopSignal))
-        return;
-    struct sigaction action = stopAction();
-    if (sigaction(EMBThreadSuspensionSignal(), &action, &g_found) == 0)
-        g_restoreFound = true;
-}
-
-// Puts back what takeStopHandler found. A request taken back may still be pending on its thread: ignoring
-// the signal first discards it, so that it never reaches the handler put back.
-void putBackFoundHandler()
-{
-    if (!std::exchange(g_restoreFound, false))
-        return;
-    if (g_withdrawn) {
-        struct sigaction ignore { };
-        ignore.sa_handler = SIG_IGN;
-        sigaction(EMBThreadSuspensionSignal(), &ignore, nullptr);
-    }
-    sigaction(EMBThreadSuspensionSignal(), &g_found, nullptr);
-}
-
-}
-
-bool EMBThreadSuspensionInstall()
-{
-    if (g_installed.exchange(true))
-        return true;
-    struct sigaction action = stopAction();
-    if (sigaction(EMBThreadSuspensionSignal(), &action, &g_previous) != 0) {
-        g_installed = false;
-        return false;
-    }
     // The slots' pages become the process's own now rather than at a capture's first write to each.
+    if (g_slotsReady.exchange(true))
+        return;
     for (Slot& slot : g_slots)
         slot.state.fetch_add(0, std::memory_order_relaxed);
-    return true;
 }
 
 void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t skip)
 {
-    if (!EMBThreadSuspensionInstall())
+    EMBThreadSuspensionInstall();
+    int signal = EMBThreadSuspensionSignal();
+    sigset_t all;
+    sigfillset(&all);
+    g_withdrawn = false;
+    // A stopped thread waits with every signal blocked: nothing of the app's runs there while it is walked.
+    if (!g_stopRequests.take(signal, onStopSignal, SA_ONSTACK, all))
         return;
-    takeStopHandler();
     g_slotCount = count < kEMBSuspensionMaxThreads ? count : kEMBSuspensionMaxThreads;
-    pid_t process = getpid();
     // Threads of an earlier capture still leaving their slots (and counting their answers): a moment for
     // all of them together. One slower than that leaves its slot as this capture sets it.
     std::int64_t leaving = EMBHostMonotonicNanoseconds() + kEMBSuspensionAnswerTimeoutNanoseconds;
@@ -327,13 +229,17 @@ void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t
         slot.state.store(kFree, std::memory_order_release);
         slot.tid.store(threads[i], std::memory_order_release);
         slot.slice = 0;
-        if (threads[i] == skip || threads[i] <= 0)
+        // A thread asleep with the signal blocked (not in its start) would not answer: not asked, it is
+        // listed without registers.
+        EMBThreadStatus status;
+        if (threads[i] == skip || threads[i] <= 0 || !EMBThreadStatusRead(threads[i], &status)
+            || !EMBThreadStatusMayTake(status, signal))
             continue;
         slot.slice = shortenSlice(threads[i]);
         // Counted before it is sent, so that the count never runs below the answers.
         g_unanswered.fetch_add(1, std::memory_order_acq_rel);
         slot.state.store(kRequested, std::memory_order_release);
-        if (syscall(SYS_tgkill, process, threads[i], EMBThreadSuspensionSignal()) != 0) {
+        if (!EMBBorrowedSignal::send(signal, threads[i])) {
             slot.state.store(kFree, std::memory_order_release);
             g_unanswered.fetch_sub(1, std::memory_order_acq_rel);
             restoreSlice(threads[i], slot.slice);
@@ -348,7 +254,7 @@ void EMBThreadSuspensionRequest(const pid_t* threads, std::uint32_t count, pid_t
 std::uint32_t EMBThreadSuspensionAwaitAll()
 {
     for (std::uint32_t left = g_unanswered.load(std::memory_order_acquire);
-         left != 0 && sleepWhile(g_unanswered, left, g_deadline);
+         left != 0 && EMBFutexWaitUntil(g_unanswered, left, g_deadline);
          left = g_unanswered.load(std::memory_order_acquire)) { }
     std::uint32_t stopped = 0;
     for (std::uint32_t i = 0; i < g_slotCount; ++i) {
@@ -397,10 +303,11 @@ void EMBThreadSuspensionResume()
         withdrawUnanswered(g_slots[i]);
         std::uint32_t stopped = kStopped;
         if (g_slots[i].state.compare_exchange_strong(stopped, kResumed, std::memory_order_acq_rel))
-            wake(g_slots[i]);
+            EMBFutexWakeAll(g_slots[i].state);
     }
     g_slotCount = 0;
-    putBackFoundHandler();
+    // A request taken back may still be pending: discarded, it never reaches the app's action.
+    g_stopRequests.giveBack(g_withdrawn);
     restoreSlice(0, g_captureSlice);
     g_captureSlice = 0;
 }

@@ -3,6 +3,7 @@
 #include "kit/crash/capture/EMBFile.h"
 #include "kit/crash/capture/EMBFileReader.h"
 #include "kit/crash/capture/EMBProcessRecords.h"
+#include "kit/crash/capture/EMBThreadSuspension.h"
 #include "kit/crash/capture/tests/RecordingChild.h"
 #include "platform/foundation/Dictionary.h"
 #include "testing/TemporaryDirectory.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <fstream>
+#include <string>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -119,73 +122,120 @@ TEST_F(EMBProcessTest, TheCurrentThreadIsRecordedFromWhereTheRecordIsWritten)
     EXPECT_NE(std::find(stack.begin(), stack.end(), reinterpret_cast<std::uint64_t>(here[1])), stack.end());
 }
 
-TEST_F(EMBProcessTest, AThreadThatCannotAnswerIsListedWithoutRegistersAndTheRecordStaysWhole)
+// A thread that will not answer the stopping signal: one that blocks it and sleeps, or keeps busy, or one
+// busy with the mask of a timer's callback (the C library starts that thread with every signal blocked, and
+// capture opens the fault signals; a real timer would leave the library's timer thread behind for the tests
+// that follow, asleep with every signal blocked).
+enum class Deaf { Asleep, Busy, BusyAsATimerCallback };
+
+// Whether thread `tid` blocks the stopping signal, as /proc tells (a hexadecimal set, bit n - 1 for n).
+bool blocksStopping(pid_t tid)
 {
-    std::atomic<bool> blocked { false };
-    std::atomic<bool> done { false };
-    std::thread deaf([&] {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, EMBThreadSuspensionSignal());
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        blocked = true;
-        while (!done)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // The signal still pending from the capture arrives here and must be harmless.
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    });
-    while (!blocked)
-        std::this_thread::yield();
-    EMBProcess process;
-    auto started = std::chrono::steady_clock::now();
-    auto threads = captureThreads(&process);
-    auto took = std::chrono::steady_clock::now() - started;
-    done = true;
-    deaf.join();
-    ASSERT_TRUE(threads);
-    EXPECT_FALSE(m_allStopped);
-    EXPECT_LT(took, std::chrono::seconds(20)) << "capture never hangs on a thread";
-    std::size_t withoutRegisters = 0;
-    for (std::size_t i = 0; i < threads->size(); ++i) {
-        auto record = threads->at(i).dictionary();
-        if (record->get("registers").dictionary()->size() == 0) {
-            ++withoutRegisters;
-            EXPECT_EQ(record->get("stacktrace").array()->size(), 0u);
-        }
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigBlk:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (EMBThreadSuspensionSignal() - 1) & 1) != 0;
     }
-    EXPECT_EQ(withoutRegisters, 1u);
+    return false;
 }
 
-TEST_F(EMBProcessTest, AThreadStillRunnableWhenTheFirstLimitPassesIsWaitedForAndWalked)
+void blockAsDeaf(Deaf deaf)
 {
-    // Like a thread just created, which runs its start with every signal blocked, or one a busy machine has
-    // not run yet: it runs on with the signal blocked well past the first limit, then opens it.
-    std::atomic<bool> blocked { false };
-    std::atomic<pid_t> tid { 0 };
-    std::thread late([&] {
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, EMBThreadSuspensionSignal());
-        pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        tid = pid_t(syscall(SYS_gettid));
-        blocked = true;
-        auto until = std::chrono::steady_clock::now()
-            + 2 * std::chrono::nanoseconds(kEMBSuspensionAnswerTimeoutNanoseconds);
-        while (std::chrono::steady_clock::now() < until) { }
-        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    });
-    while (!blocked)
-        std::this_thread::yield();
-    EMBProcess process;
-    auto threads = captureThreads(&process);
-    late.join();
-    ASSERT_TRUE(threads);
-    EXPECT_TRUE(m_allStopped);
-    auto at = std::find(process.threads, process.threads + process.threadCount, tid.load());
-    ASSERT_NE(at, process.threads + process.threadCount);
-    auto record = threads->at(std::size_t(at - process.threads)).dictionary();
-    EXPECT_EQ(record->get("registers").dictionary()->size(), std::size_t(kEMBThreadRegisterCount));
-    EXPECT_FALSE(record->get("stacktrace").array()->empty());
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, EMBThreadSuspensionSignal());
+    if (deaf == Deaf::BusyAsATimerCallback) {
+        sigfillset(&set);
+        for (int number : { SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP })
+            sigdelset(&set, number);
+    }
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+TEST_F(EMBProcessTest, AThreadThatCannotAnswerIsListedWithoutRegistersAndTheCaptureDoesNotWaitForIt)
+{
+    for (Deaf deaf : { Deaf::Asleep, Deaf::Busy, Deaf::BusyAsATimerCallback }) {
+        SCOPED_TRACE(int(deaf));
+        std::atomic<bool> mayEnd { false };
+        std::atomic<pid_t> tid { 0 };
+        std::thread thread([&] {
+            sigset_t before;
+            pthread_sigmask(SIG_SETMASK, nullptr, &before);
+            blockAsDeaf(deaf);
+            tid = pid_t(syscall(SYS_gettid));
+            while (!mayEnd) {
+                if (deaf == Deaf::Asleep)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            // The signal still pending from the capture, if any, arrives here and must be harmless.
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        });
+        while (tid == 0)
+            std::this_thread::yield();
+        EMBProcess process;
+        auto started = std::chrono::steady_clock::now();
+        auto threads = captureThreads(&process);
+        auto took = std::chrono::steady_clock::now() - started;
+        mayEnd = true;
+        thread.join();
+        ASSERT_TRUE(threads);
+        EXPECT_FALSE(m_allStopped);
+        // Waiting for it as for a thread still in its start would take the whole later limit.
+        EXPECT_LT(took, std::chrono::nanoseconds(kEMBSuspensionRunnableAnswerTimeoutNanoseconds));
+        std::size_t deafListed = 0;
+        for (std::size_t i = 0; i < threads->size(); ++i) {
+            auto record = threads->at(i).dictionary();
+            bool withoutRegisters = record->get("registers").dictionary()->size() == 0;
+            EXPECT_EQ(withoutRegisters, record->get("stacktrace").array()->size() == 0) << i;
+            if (process.threads[i] == tid.load()) {
+                ++deafListed;
+                EXPECT_TRUE(withoutRegisters);
+            } else if (withoutRegisters) {
+                EXPECT_TRUE(blocksStopping(process.threads[i])) << "only a thread that blocks the signal";
+            }
+        }
+        EXPECT_EQ(deafListed, 1u);
+    }
+}
+
+TEST_F(EMBProcessTest, AThreadStillInItsStartIsAskedWaitedForAndWalked)
+{
+    // A thread in its start runs with every signal blocked, the C library's own too, which only the library
+    // (or a sanitizer's runtime) blocks. This one stays so, busy, well past the first limit, or asleep for a
+    // moment (as on a lock of its start) when the capture asks; then it opens them.
+    for (bool busy : { true, false }) {
+        SCOPED_TRACE(busy ? "busy" : "asleep");
+        std::atomic<bool> blocked { false };
+        std::atomic<pid_t> tid { 0 };
+        std::thread late([&] {
+            std::uint64_t all = ~std::uint64_t(0);
+            std::uint64_t before = 0;
+            syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &before, sizeof all);
+            tid = pid_t(syscall(SYS_gettid));
+            blocked = true;
+            if (busy) {
+                auto until = std::chrono::steady_clock::now()
+                    + 2 * std::chrono::nanoseconds(kEMBSuspensionAnswerTimeoutNanoseconds);
+                while (std::chrono::steady_clock::now() < until) { }
+            } else {
+                std::this_thread::sleep_for(
+                    std::chrono::nanoseconds(kEMBSuspensionAnswerTimeoutNanoseconds) / 4);
+            }
+            syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
+        });
+        while (!blocked)
+            std::this_thread::yield();
+        EMBProcess process;
+        auto threads = captureThreads(&process);
+        late.join();
+        ASSERT_TRUE(threads);
+        EXPECT_TRUE(m_allStopped);
+        auto at = std::find(process.threads, process.threads + process.threadCount, tid.load());
+        ASSERT_NE(at, process.threads + process.threadCount);
+        auto record = threads->at(std::size_t(at - process.threads)).dictionary();
+        EXPECT_EQ(record->get("registers").dictionary()->size(), std::size_t(kEMBThreadRegisterCount));
+        EXPECT_FALSE(record->get("stacktrace").array()->empty());
+    }
 }
 
 TEST_F(EMBProcessTest, CapturesOneAfterTheOther)

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <pthread.h>
@@ -48,10 +49,12 @@ void waitUntilIn(pid_t tid, long number)
         usleep(1000);
 }
 
-// A thread that blocks every signal, as many libraries' threads do, and tells whether the fault handlers
-// were in place at the moment the kit's request for a stack came (it stays pending on the thread).
-std::thread* g_blockingThread = nullptr;
+// A thread still in its start, as the C library runs it: every signal blocked, the library's own too. It
+// tells whether the fault handlers were in place at the moment the kit's request for a stack came (pending
+// on it), then opens its mask, takes the request and tells what stack it has.
+std::thread* g_startingThread = nullptr;
 std::string g_handlersWhenAsked { "never asked" };
+std::string g_startingThreadStack;
 
 bool segvHandlerIsTheKits()
 {
@@ -60,19 +63,20 @@ bool segvHandlerIsTheKits()
     return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == EMBSignalHandler;
 }
 
-const CaptureScenarioRegistration blockingThread(
-    "blocking-thread",
+const CaptureScenarioRegistration startingThread(
+    "starting-thread",
     [] {
-        g_blockingThread->join();
+        g_startingThread->join();
         say("fault handlers when the running threads were asked: " + g_handlersWhenAsked);
+        say("its signal stack: " + g_startingThreadStack);
         std::exit(0);
     },
     [] {
         static std::atomic<bool> blocked { false };
-        g_blockingThread = new std::thread([] {
-            sigset_t all {};
-            sigfillset(&all);
-            pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        g_startingThread = new std::thread([] {
+            std::uint64_t all = ~std::uint64_t(0);
+            std::uint64_t before = 0;
+            syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &before, sizeof all);
             blocked = true;
             auto limit = std::chrono::steady_clock::now() + testing::kCaptureChildLimit;
             while (std::chrono::steady_clock::now() < limit) {
@@ -80,10 +84,14 @@ const CaptureScenarioRegistration blockingThread(
                 sigpending(&pending);
                 if (sigismember(&pending, EMBThreadSignalStacksSignal()) == 1) {
                     g_handlersWhenAsked = segvHandlerIsTheKits() ? "in place" : "missing";
-                    return;
+                    break;
                 }
-                usleep(200);
             }
+            syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
+            stack_t current {};
+            sigaltstack(nullptr, &current);
+            g_startingThreadStack
+                = (current.ss_flags & SS_DISABLE) != 0 ? "none" : std::to_string(current.ss_size);
         });
         while (!blocked)
             usleep(1000);
@@ -247,9 +255,10 @@ protected:
 
 TEST_F(EMBThreadSignalStacksRequestTest, TheFaultHandlersAreInBeforeRunningThreadsAreAskedForStacks)
 {
-    auto child = start("blocking-thread");
-    EXPECT_EQ(
-        testing::scenarioOutput(*child), "fault handlers when the running threads were asked: in place\n");
+    auto child = start("starting-thread");
+    EXPECT_EQ(testing::scenarioOutput(*child),
+        "fault handlers when the running threads were asked: in place\nits signal stack: "
+            + std::to_string(kEMBThreadSignalStackSize) + "\n");
     EXPECT_EQ(child->wait(testing::kCaptureChildLimit), 0);
 }
 
