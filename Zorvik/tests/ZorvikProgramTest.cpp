@@ -18,7 +18,6 @@
 namespace zorvik::test {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using ::testing::ChildProcess;
 using ::testing::ContainsRegex;
@@ -62,16 +61,6 @@ std::string between(const std::string& text, const std::string& from, const std:
     auto end = text.find(to, begin + from.size());
     return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
 }
-
-/// Runs the program in the repository's folder, as `scripts/run` does, so that the demo finds its files.
-class InTheRepository {
-public:
-    InTheRepository() { fs::current_path(ZORVIK_REPOSITORY_DIR); }
-    ~InTheRepository() { fs::current_path(m_before); }
-
-private:
-    fs::path m_before { fs::current_path() };
-};
 
 TEST_F(ZorvikProgramTest, TheDemoSignsUpWritesSendsDuplicatesAndDeletesInvoicesAndLogsInAgain)
 {

@@ -26,4 +26,19 @@ std::string cut(const std::string& text, const Font& font, double width)
     return shown + ellipsis;
 }
 
+std::string cutStart(const std::string& text, const Font& font, double width)
+{
+    const std::string ellipsis = "\u2026";
+    std::string shown;
+    for (std::size_t start = text.size(); start-- > 0;) {
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            continue;
+        std::string candidate = ellipsis + text.substr(start);
+        if (font.widthOfText(candidate) > width)
+            break;
+        shown = text.substr(start);
+    }
+    return ellipsis + shown;
+}
+
 }

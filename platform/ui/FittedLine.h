@@ -7,8 +7,8 @@
 namespace platform::ui {
 
 /// One line of text drawn into a width, as labels and text fields draw it: in a smaller font when the view
-/// shrinks its text to fit, never below a smallest fraction of the font's size, and cut at the end with "…"
-/// when it is still too wide.
+/// shrinks its text to fit, never below a smallest fraction of the font's size, and cut with "…" when it is
+/// still too wide (at the end, or at the start where the end is being typed).
 namespace fitted_line {
 
 /// The fraction of the font's size a line `neededWidth` points wide is drawn at in `width` points: 1 when it
@@ -17,6 +17,8 @@ double scale(double neededWidth, double width, double minimumScale);
 /// The longest start of `text` (whole characters) that fits `width` in `font` with "…" after it, followed
 /// by "…".
 std::string cut(const std::string& text, const Font& font, double width);
+/// "…" followed by the longest end of `text` (whole characters) that fits `width` in `font` after it.
+std::string cutStart(const std::string& text, const Font& font, double width);
 
 }
 

@@ -123,6 +123,11 @@ Size Label::sizeThatFits(Size size) const
     return measure(m_numberOfLines == 1 ? 0 : size.width);
 }
 
+bool Label::isTextCut() const
+{
+    return m_text && drawnText() != *m_text;
+}
+
 std::string Label::describe() const
 {
     std::string text = View::describe();

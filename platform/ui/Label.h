@@ -59,6 +59,8 @@ public:
     /// The text as a person sees it: whole, or, for a single line too wide for the width even in
     /// drawnFont(), cut at the end with "…". A label not yet given a width shows its whole text.
     std::string drawnText() const;
+    /// Whether drawnText() leaves part of the text out.
+    bool isTextCut() const;
 
     /// The text on one line (or wrapped to the current width when more lines are allowed).
     Size intrinsicContentSize() const override;

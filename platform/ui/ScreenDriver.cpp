@@ -101,6 +101,11 @@ void ScreenDriver::tap(const std::string& text)
     if (reachable.size() > 1)
         throw ScreenDriverError("\"" + text + "\" matches " + std::to_string(reachable.size())
             + " things on screen:" + listed(descriptions));
+    for (auto controller = ViewController::rootViewController(shownWindow()); controller;
+         controller = controller->presentedViewController()) {
+        if (controller->isViewLoaded() && reachable.front()->touched->isDescendantOf(*controller->view()))
+            requireSettled(*controller, presentedName(*controller));
+    }
     if (!reachable.front()->act())
         throw ScreenDriverError(
             "\"" + text + "\" did not take the tap:" + listed({ reachable.front()->description }));
@@ -275,11 +280,26 @@ std::string ScreenDriver::screen()
     return printScreen(shownWindow());
 }
 
-void ScreenDriver::expect(const std::string& text)
+std::string ScreenDriver::expect(const std::string& text)
 {
     Found found = findShown(shownWindow(), text);
     if (found.views.empty() && found.items.empty())
         throw ScreenDriverError("the screen does not show \"" + text + "\"" + meant(text));
+    if (!found.items.empty())
+        return "";
+    std::vector<std::string> cuts;
+    for (auto& view : found.views) {
+        auto cut = shownCut(*view, text);
+        if (!cut)
+            return "";
+        auto quoted = "\"" + *cut + "\"";
+        if (std::find(cuts.begin(), cuts.end(), quoted) == cuts.end())
+            cuts.push_back(quoted);
+    }
+    std::string drawn;
+    for (std::size_t i = 0; i < cuts.size(); ++i)
+        drawn += (i == 0 ? "" : i + 1 == cuts.size() ? " and " : ", ") + cuts[i];
+    return "\"" + text + "\" shows only cut, as " + drawn;
 }
 
 }

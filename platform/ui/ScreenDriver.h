@@ -40,7 +40,7 @@ public:
     /// A driver for `window`, or for the key window at each command when null.
     explicit ScreenDriver(std::shared_ptr<Window> window = nullptr);
 
-    /// Taps what shows `text`.
+    /// Taps what shows `text`; not while the presented screen it is on is still sliding on or off.
     void tap(const std::string& text);
     /// Types into the field being edited; returns how many characters it took.
     std::size_t type(const std::string& text);
@@ -69,8 +69,9 @@ public:
     /// bar, and the window's view tree without hidden views.
     std::string screen();
     /// Checks that something shows `text`, found as tap() finds things (within reach or not); otherwise
-    /// throws ScreenDriverError saying so.
-    void expect(const std::string& text);
+    /// throws ScreenDriverError saying so. Returns a note, "\"<text>\" shows only cut, as \"<drawn>\"", when
+    /// everything showing it draws it cut ("" when something shows it whole).
+    std::string expect(const std::string& text);
 
     /// A command line, trimmed, and split into its first word and the rest.
     struct Command {

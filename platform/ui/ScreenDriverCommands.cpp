@@ -175,8 +175,8 @@ std::string ScreenDriver::execute(const std::string& line)
         return screen();
     if (verb == "expect") {
         requireArgument("the text the screen should show");
-        expect(argument);
-        return "";
+        auto note = expect(argument);
+        return note.empty() ? "" : note + "\n";
     }
     if (verb == "camera") {
         if (argument != "on" && argument != "off")

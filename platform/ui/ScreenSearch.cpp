@@ -141,6 +141,26 @@ std::shared_ptr<ViewController> coveringScreen(const Window& window, const View&
     return nullptr;
 }
 
+/// Of `hit` and its ancestors, the one in front of `touched`: the highest that does not hold it.
+std::shared_ptr<View> viewInFront(const View& touched, const std::shared_ptr<View>& hit)
+{
+    auto front = hit;
+    for (auto above = hit->superview(); above && !touched.isDescendantOf(*above); above = above->superview())
+        front = above;
+    return front;
+}
+
+/// The first text that shows in the tree of `view`, or "".
+std::string firstShownText(const std::shared_ptr<View>& view)
+{
+    std::string first;
+    visitShown(view, view->rootView(), [&](const std::string& text, const auto&, const auto&) {
+        if (first.empty())
+            first = text;
+    });
+    return first;
+}
+
 /// The number of single-byte insertions, deletions, replacements and swaps of two neighbours that turn `a`
 /// into `b` (a swap is one slip of the fingers: "Nxet" is one from "Next").
 std::size_t editDistance(const std::string& a, const std::string& b)
@@ -194,14 +214,39 @@ std::string whyUnreachable(const Target& target)
     auto hit = root.hitTest(touched.convertPointTo(touched.bounds().center(), nullptr));
     if (!hit)
         return "out of reach: nothing there takes touches";
-    auto alert = window ? std::dynamic_pointer_cast<AlertController>(topPresented(*window)) : nullptr;
-    if (alert && alert->isViewLoaded() && hit->isDescendantOf(*alert->view())) {
-        auto named = alert->title().empty() ? std::string() : " \"" + alert->title() + "\"";
-        return "behind the alert" + named + ": press one of its buttons first (alert <button>)";
+    if (touched.isDescendantOf(*hit)) {
+        // The touch went past the thing to the view around it: something between takes no touches.
+        for (auto off = touched.shared_from_this(); off && off != hit; off = off->superview()) {
+            if (!off->isUserInteractionEnabled())
+                return "taking no touches now: " + off->describe() + " has them turned off";
+        }
     }
+    auto alert = window ? std::dynamic_pointer_cast<AlertController>(topPresented(*window)) : nullptr;
+    if (alert && alert->isViewLoaded() && hit->isDescendantOf(*alert->view()))
+        return "behind " + presentedName(*alert) + ": press one of its buttons first (alert <button>)";
     if (auto screen = window ? coveringScreen(*window, touched, *hit) : nullptr)
-        return "behind the " + screenName(*screen);
-    return "covered by " + hit->describe();
+        return "behind " + presentedName(*screen);
+    // Name what is in front as a person would: a dialog by its title, not by the bare view the finger met.
+    auto front = viewInFront(touched, hit);
+    auto shown = readings(*front).empty() ? firstShownText(front) : std::string();
+    return "covered by " + front->describe() + (shown.empty() ? "" : " showing \"" + shown + "\"");
+}
+
+std::string presentedName(const ViewController& controller)
+{
+    if (auto* alert = dynamic_cast<const AlertController*>(&controller))
+        return "the alert" + (alert->title().empty() ? std::string() : " \"" + alert->title() + "\"");
+    return "the " + screenName(controller);
+}
+
+std::optional<std::string> shownCut(const View& view, const std::string& text)
+{
+    if (auto* label = dynamic_cast<const Label*>(&view); label && label->text() == text && label->isTextCut())
+        return label->drawnText();
+    if (auto* field = dynamic_cast<const TextField*>(&view);
+        field && !text.empty() && field->text() == text && field->isTextCut())
+        return field->drawnText();
+    return std::nullopt;
 }
 
 std::optional<Target> targetFor(const std::shared_ptr<View>& view)

@@ -44,6 +44,11 @@ bool hitLandsIn(const View& view);
 /// Why a finger cannot reach `target`: "disabled", "under the keyboard: …", "behind the alert …" or what
 /// covers it.
 std::string whyUnreachable(const Target& target);
+/// A presented controller as a person names it: "the alert "Delete?"", "the line items screen".
+std::string presentedName(const ViewController& controller);
+/// How `view`, which shows `text` (as its label's or field's text), draws it when it draws it cut; none
+/// when it draws it whole, or shows it otherwise (an accessibility label, a placeholder).
+std::optional<std::string> shownCut(const View& view, const std::string& text);
 /// What tapping `view` acts on: the nearest control, tap-recognising view or table row at or above it.
 std::optional<Target> targetFor(const std::shared_ptr<View>& view);
 /// What shows `text` in the window and, while the keyboard is up, in the accessory bar on top of it.

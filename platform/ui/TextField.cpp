@@ -87,7 +87,14 @@ std::string TextField::drawnText() const
     double width = bounds().width();
     if (shown.empty() || width <= 0 || m_font.sizeOfText(shown).width * drawnScale() <= width + 1e-9)
         return shown;
-    return fitted_line::cut(shown, drawnFont(), width);
+    // While it is typed in, a field keeps its end, where the next key goes, in sight.
+    return m_editing ? fitted_line::cutStart(shown, drawnFont(), width)
+                     : fitted_line::cut(shown, drawnFont(), width);
+}
+
+bool TextField::isTextCut() const
+{
+    return drawnText() != shownText();
 }
 
 bool TextField::isClearButtonVisible() const

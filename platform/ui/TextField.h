@@ -125,8 +125,11 @@ public:
     /// font size, the size that fits its width, but no smaller than the minimum scale allows.
     Font drawnFont() const;
     /// The text as a person sees it (dots when secure): whole, or, when too wide for the width even in
-    /// drawnFont(), cut at the end with "…". A field not yet given a width shows its whole text.
+    /// drawnFont(), cut with "…": at the end, or, while it is being edited, at the start, so that the end
+    /// being typed shows. A field not yet given a width shows its whole text.
     std::string drawnText() const;
+    /// Whether drawnText() leaves part of the text out.
+    bool isTextCut() const;
 
     /// The keyboard layout asked for.
     KeyboardType keyboardType() const { return m_keyboardType; }

@@ -1,15 +1,19 @@
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace platform::ui {
 namespace {
 
 // Labels and text fields draw one line of text alike: shrunk where they may, then cut with "…".
-template<class Line> class FittedLineTest : public ::testing::Test { };
+template<class Line> class FittedLineTest : public ::testing::Test {
+};
 using FittedLines = ::testing::Types<Label, TextField>;
 TYPED_TEST_SUITE(FittedLineTest, FittedLines);
 
@@ -49,6 +53,42 @@ TYPED_TEST(FittedLineTest, TextTooWideShrinksNoFurtherThanTheMinimumScaleThenIsM
             << line.describe();
         EXPECT_EQ(line.font().pointSize(), 17) << "its own font stays";
     }
+}
+
+TEST(FittedFieldTest, AFieldBeingTypedInShowsTheEndOfItsText)
+{
+    // "£119,999.98" is 102 points wide in OpenSans-SemiBold 17.
+    struct Case {
+        const char* name;
+        const char* text;
+        double width;
+        bool editing;
+        const char* drawn;
+    };
+    const Case cases[] {
+        { "fits, not edited", "£119,999.98", 120, false, "£119,999.98" },
+        { "fits, edited", "£119,999.98", 120, true, "£119,999.98" },
+        { "too wide, not edited: its start", "£119,999.98", 94, false, "£119,999.…" },
+        { "too wide, edited: its end, where the keys go", "£119,999.98", 94, true, "…19,999.98" },
+        { "cut between whole characters", "££££££££££££", 60, true, "…££££" },
+    };
+    Keyboard::shared().reset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
+        auto field = std::make_shared<TextField>(Rect(0, 0, c.width, 26));
+        window->addSubview(field);
+        field->setFont(*Font::named("OpenSans-SemiBold", 17));
+        field->setText(c.text);
+        if (c.editing) {
+            ASSERT_TRUE(field->becomeFirstResponder());
+        }
+
+        EXPECT_EQ(field->drawnText(), c.drawn);
+        EXPECT_EQ(field->isTextCut(), std::string(c.drawn) != c.text);
+        field->resignFirstResponder();
+    }
+    Keyboard::shared().reset();
 }
 
 }

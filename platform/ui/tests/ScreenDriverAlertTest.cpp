@@ -1,6 +1,8 @@
 #include "platform/ui/ScreenDriver.h"
 
+#include "platform/ui/Button.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/tests/ScreenDriverFixture.h"
 
 #include <gmock/gmock.h>
@@ -20,6 +22,16 @@ using ::testing::HasSubstr;
 class CoveringRegistrationScreen : public ViewController {
 public:
     std::string className() const override { return "VATRegistrationViewController"; }
+};
+
+// A dialog the app draws as a view over the screen.
+class PaidDialogView : public View {
+public:
+    PaidDialogView()
+        : View(Rect(0, 0, 320, 568))
+    {
+    }
+    std::string className() const override { return "PaidDialogView"; }
 };
 
 TEST_F(ScreenDriverTest, AlertCoversTheScreenAndItsActionsArePicked)
@@ -43,6 +55,19 @@ TEST_F(ScreenDriverTest, ATapThatCannotLandSaysWhatStopsIt)
     auto signUpButton
         = [this] { return std::dynamic_pointer_cast<Button>(signUp->view()->subviews().at(1)); };
     auto cover = std::make_shared<View>(Rect(0, 90, 320, 160));
+    // A dialog drawn over the screen as a view of its own, not a presented alert: over everything a dimmed
+    // backdrop, which takes the touch, and a box in the middle with its title and its button.
+    auto dialog = std::make_shared<PaidDialogView>();
+    auto backdrop = std::make_shared<View>(Rect(0, 0, 320, 568));
+    dialog->addSubview(backdrop);
+    auto box = std::make_shared<View>(Rect(30, 160, 260, 200));
+    auto title = std::make_shared<Label>(Rect(15, 20, 230, 26));
+    title->setText("Let's get paid!");
+    auto answer = std::make_shared<Button>(ButtonType::System, Rect(15, 140, 230, 40));
+    answer->setTitle("Yes, add info");
+    box->addSubview(title);
+    box->addSubview(answer);
+    backdrop->addSubview(box);
     struct Case {
         const char* name;
         std::function<void()> arrange;
@@ -61,6 +86,14 @@ TEST_F(ScreenDriverTest, ATapThatCannotLandSaysWhatStopsIt)
             "\"Go\" cannot be tapped:\n  Button (20, 200, 130, 44) \"Go\": covered by View (0, 90, 320, "
             "160)\n"
             "  Button (170, 200, 130, 44) \"Go\": covered by View (0, 90, 320, 160)" },
+        { "behind a dialog drawn over it", [&] { signUp->view()->addSubview(dialog); },
+            [&] { dialog->removeFromSuperview(); }, "tap Sign up",
+            "\"Sign up\" cannot be tapped, covered by PaidDialogView (0, 0, 320, 568) showing \"Let's get "
+            "paid!\":" },
+        { "a screen that takes no touches", [&] { signUp->view()->setUserInteractionEnabled(false); },
+            [&] { signUp->view()->setUserInteractionEnabled(true); }, "tap Sign up",
+            "\"Sign up\" cannot be tapped, taking no touches now: View (0, 0, 320, 568) has them turned "
+            "off:" },
         { "behind a presented screen",
             [&] {
                 auto covering = std::make_shared<CoveringRegistrationScreen>();
@@ -103,6 +136,9 @@ TEST_F(ScreenDriverTest, AnAlertOrPickerStillSlidingOnOrOffTakesNoPress)
     };
     driver.execute("tap Delete");
     EXPECT_EQ(errorOf("alert Yes"), "the alert is still coming on screen (wait for it first)");
+    // Its buttons take no tap either (one taken would act, and leave the alert on screen).
+    EXPECT_EQ(
+        errorOf("tap Yes"), "the alert \"Delete everything?\" is still coming on screen (wait for it first)");
     EXPECT_FALSE(signUp->deleted);
     run("wait 0.3\nalert Yes\n");
     EXPECT_EQ(errorOf("alert Go"), "the alert is going off screen");

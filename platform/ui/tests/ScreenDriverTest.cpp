@@ -3,11 +3,16 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/tests/ScreenDriverFixture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 namespace platform::ui::test {
 namespace {
@@ -125,6 +130,64 @@ TEST_F(ScreenDriverTest, ExpectPassesWhileSomethingShowsTheTextWithinReachOrNot)
         } catch (const ScreenDriverError& error) {
             EXPECT_EQ(error.what(), message) << line;
         }
+    }
+}
+
+TEST_F(ScreenDriverTest, ExpectNamesTheCutWhenTheTextShowsOnlyCut)
+{
+    const std::string tagline = "Invoices in pounds, in a minute";
+    auto view = signUp->view();
+    auto narrow = std::make_shared<Label>(Rect(20, 260, 150, 22));
+    auto wide = std::make_shared<Label>(Rect(20, 290, 280, 22));
+    view->addSubview(narrow);
+    view->addSubview(wide);
+    auto& email = *signUp->email;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string line;
+        std::string output;
+    };
+    const Case cases[] = {
+        { "a label that fits", [&] { wide->setText(tagline); }, "expect " + tagline, "" },
+        { "a cut label", [&] { narrow->setText(tagline); }, "expect " + tagline,
+            "\"" + tagline + "\" shows only cut, as \"Invoices in pounds…\"\n" },
+        { "the same text whole beside it",
+            [&] {
+                narrow->setText(tagline);
+                wide->setText(tagline);
+            },
+            "expect " + tagline, "" },
+        { "found by its accessibility label",
+            [&] {
+                narrow->setText(tagline);
+                narrow->setAccessibilityLabel("tagline");
+            },
+            "expect tagline", "" },
+        { "a field that fits", [&] { email.setText("me@zorvik.test"); }, "expect me@zorvik.test", "" },
+        { "a field, cut at its end",
+            [&] { email.setText("accounts.payable@quillon-legal-services.example"); },
+            "expect accounts.payable@quillon-legal-services.example",
+            "\"accounts.payable@quillon-legal-services.example\" shows only cut, as "
+            "\"accounts.payable@quillon-legal-ser…\"\n" },
+        { "the field being typed in, cut at its start",
+            [&] {
+                driver.tap("Email");
+                driver.type("accounts.payable@quillon-legal-services.example");
+            },
+            "expect accounts.payable@quillon-legal-services.example",
+            "\"accounts.payable@quillon-legal-services.example\" shows only cut, as "
+            "\"…able@quillon-legal-services.example\"\n" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        EXPECT_EQ(driver.execute(c.line), c.output);
+        email.resignFirstResponder();
+        email.setText("");
+        narrow->setText(std::nullopt);
+        narrow->setAccessibilityLabel("");
+        wide->setText(std::nullopt);
     }
 }
 
