@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace kit {
 namespace {
@@ -56,8 +59,9 @@ protected:
         controller.logAppLaunched();
         announce(settings());
         maintain();
-        EXPECT_TRUE(settle([&] { return test::filesBelow(root() / "v1" / "PACKAGED").empty(); }));
+        transmitOnceNoneRuns();
         controller.waitUntilIdle();
+        EXPECT_TRUE(test::filesBelow(root() / "v1" / "PACKAGED").empty()) << "everything packaged was sent";
 
         UnreadableDefaultsLaunchSeen seen;
         auto requests = m_backend.requests();
@@ -86,6 +90,31 @@ protected:
             }
         }
         return seen;
+    }
+
+    /// Runs a transmission of its own to its end. The maintenance a first launch's install event starts may
+    /// still be uploading what it listed when the launch's own maintenance has packaged the rest: that
+    /// one's transmission is refused as in progress, and its package waits for a later pass. This one is
+    /// tried again until no other runs, and then sends all there is.
+    void transmitOnceNoneRuns()
+    {
+        struct Pass {
+            std::atomic<bool> running { false };
+            std::atomic<bool> ran { false };
+        };
+        auto pass = std::make_shared<Pass>();
+        EXPECT_TRUE(settle([&] {
+            if (pass->ran)
+                return true;
+            if (!pass->running.exchange(true))
+                m_controller->transmitPackagedSessionFragments(
+                    [pass](const std::optional<platform::foundation::Error>& error) {
+                        pass->ran
+                            = !error || error->code() != EMBAnalyticsController::kTransmissionInProgressCode;
+                        pass->running = false;
+                    });
+            return false;
+        }));
     }
 
     static std::string lowered(std::string text)
