@@ -1,3 +1,4 @@
+#include "Zorvik/tests/StandaloneBackendTest.h"
 #include "Zorvik/tests/ZorvikRun.h"
 #include "platform/foundation/Files.h"
 #include "testing/ChildProcess.h"
@@ -70,23 +71,16 @@ std::string joined(const std::vector<RoadStep>& steps)
 }
 
 /// A fresh device folder and the standalone back-end, empty, on a port of its own.
-class ScriptRunTest : public ::testing::Test {
+class ScriptRunTest : public StandaloneBackendTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_backend.started());
-        auto line = m_backend.readLine(10s);
-        ASSERT_TRUE(line.has_value());
-        const std::string prefix = "listening on ";
-        ASSERT_TRUE(line->starts_with(prefix)) << *line;
-        m_backendUrl = "http://" + line->substr(prefix.size());
-    }
 
     /// Runs the script file `script` on the device at `screen`, from the repository's folder.
     ProgramRun run(const std::string& script, const std::string& screen)
     {
         InTheRepository here;
-        return runZorvik({ "--backend", m_backendUrl, "--home", m_home.path(), "--screen", screen, script });
+        auto arguments = device();
+        arguments.insert(arguments.end(), { "--screen", screen, script });
+        return runZorvik(arguments);
     }
 
     /// Writes `commands` into a script file of the test's own and answers its path.
@@ -97,9 +91,6 @@ protected:
         return path;
     }
 
-    ::testing::ChildProcess m_backend { { ZORVIK_BACKEND_PROGRAM, "--port", "0", "--watch-stdin" } };
-    std::string m_backendUrl;
-    ::testing::TemporaryDirectory m_home;
     ::testing::TemporaryDirectory m_scripts;
 };
 

@@ -1,3 +1,4 @@
+#include "Zorvik/tests/StandaloneBackendTest.h"
 #include "Zorvik/tests/ZorvikRun.h"
 #include "testing/ChildProcess.h"
 #include "testing/TemporaryDirectory.h"
@@ -31,25 +32,7 @@ std::vector<std::string> topScreens(const std::string& output)
     return linesAfter(output, "top: ");
 }
 
-/// The standalone back-end on a port of its own, and a device folder, for each test.
-class ZorvikProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_backend.started());
-        auto line = m_backend.readLine(10s);
-        ASSERT_TRUE(line.has_value());
-        const std::string prefix = "listening on ";
-        ASSERT_TRUE(line->starts_with(prefix)) << *line;
-        m_backendUrl = "http://" + line->substr(prefix.size());
-    }
-
-    std::vector<std::string> device() const { return { "--backend", m_backendUrl, "--home", m_home.path() }; }
-
-    ChildProcess m_backend { { ZORVIK_BACKEND_PROGRAM, "--port", "0", "--watch-stdin" } };
-    std::string m_backendUrl;
-    ::testing::TemporaryDirectory m_home;
-};
+using ZorvikProgramTest = StandaloneBackendTest;
 
 /// The text between the first `from` and the `to` after it (to the end when there is none), or "" when
 /// `from` is missing.
