@@ -10,6 +10,7 @@
 #include "kit/crash/capture/EMBSDKLog.h"
 #include "kit/crash/capture/EMBSignal.h"
 #include "kit/crash/capture/EMBThreadSignalStacks.h"
+#include "kit/crash/capture/EMBThreadStacks.h"
 #include "kit/crash/capture/EMBThreadSuspension.h"
 #include "platform/foundation/DispatchQueue.h"
 #include "platform/foundation/Files.h"
@@ -88,19 +89,6 @@ std::string join(const char* directory, const char* name)
     return std::string(directory) + "/" + name;
 }
 
-void installSignalStack(EMBReadOnlyContext& context)
-{
-    stack_t stack {};
-    stack.ss_sp = context.signalStack;
-    stack.ss_size = kEMBSignalStackSize;
-    if (context.signalStack == nullptr || sigaltstack(&stack, &context.signal.previousStack) != 0) {
-        EMBSDKFileLog("%s: Unable to setup stack %s\n", __func__, strerrordesc_np(errno));
-        return;
-    }
-    context.signal.hasPreviousStack = context.signal.previousStack.ss_sp != nullptr
-        && (context.signal.previousStack.ss_flags & SS_DISABLE) == 0;
-}
-
 // The user logging's storages: strings and counters it keeps apart from the crash context.
 EMBUserLoggingStorages g_loggingStorages;
 EMBUserLoggingWritableState g_loggingState;
@@ -125,15 +113,12 @@ EMBContext& EMBCurrentContext()
 
 bool EMBContextBaseInit()
 {
-    EMBAllocator* allocator
-        = EMBAllocatorCreate(kEMBSignalStackSize + sizeof(EMBWritableContext), sizeof(EMBReadOnlyContext));
+    EMBAllocator* allocator = EMBAllocatorCreate(sizeof(EMBWritableContext), sizeof(EMBReadOnlyContext));
     if (allocator == nullptr)
         return false;
     void* readOnly = EMBAllocatorSafeAllocate(allocator, sizeof(EMBReadOnlyContext), 0);
-    void* stack = EMBAllocatorSafeAllocate(allocator, kEMBSignalStackSize, 1);
     void* writable = EMBAllocatorSafeAllocate(allocator, sizeof(EMBWritableContext), 1);
     auto* context = new (readOnly) EMBReadOnlyContext {};
-    context->signalStack = stack;
     g_context.allocator = allocator;
     g_context.writable = new (writable) EMBWritableContext {};
     g_context.readOnly.store(context, std::memory_order_seq_cst);
@@ -152,12 +137,6 @@ void EMBContextBaseDeinit()
     EMBBinaryImageDeinit();
     if (EMBUserLoggingIsInitialized())
         EMBUserLoggingDeinit();
-    stack_t current {};
-    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == context->signalStack) {
-        stack_t restore {};
-        restore.ss_flags = SS_DISABLE;
-        sigaltstack(context->signal.hasPreviousStack ? &context->signal.previousStack : &restore, nullptr);
-    }
     context->initialized.store(0);
     g_context.readOnly.store(nullptr);
     g_context.writable = nullptr;
@@ -188,8 +167,9 @@ void EMBContextInitialize(const EMBContextInitParameters* params)
     context.exception.path = EMBDupString(join(directory, "exception.embrecord").c_str());
     std::string machPath = join(directory, "mach_exception.embrecord");
     EMBMetadata metadata = EMBMetadataFromParameters(*params);
+    // A stack of the kit's only where the thread has none: one of the app's stays, whatever its size.
     if (!context.debuggerAttached)
-        installSignalStack(context);
+        EMBThreadStacksGiveCallingThread();
 
     // Logging is ready before this returns, however long the rest takes: what the app logs and the keys
     // the kits write from launch on are kept, not dropped for want of a place to go.

@@ -49,9 +49,6 @@ struct EMBContextInitParameters {
 inline constexpr int kEMBFatalSignals[] { SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP };
 inline constexpr std::size_t kEMBFatalSignalCount { std::size(kEMBFatalSignals) };
 
-/// Size of the initialising thread's alternate signal stack.
-inline constexpr std::size_t kEMBSignalStackSize { 256 * 1024 };
-
 struct EMBSignalState {
     /// "signal.embrecord".
     const char* path { nullptr };
@@ -60,9 +57,6 @@ struct EMBSignalState {
     bool hasPreviousAction[kEMBFatalSignalCount] {};
     /// Whether the handlers were installed.
     bool installed { false };
-    /// The initialising thread's alternate stack before ours, put back when capture is taken down.
-    stack_t previousStack {};
-    bool hasPreviousStack { false };
 };
 
 struct EMBExceptionState {
@@ -76,8 +70,6 @@ struct EMBReadOnlyContext {
     std::atomic<std::uint8_t> initialized { 0 };
     std::uint8_t debuggerAttached { 0 };
     const char* sdkLogPath { nullptr };
-    /// The initialising thread's alternate signal stack (kEMBSignalStackSize bytes of the writable region).
-    void* signalStack { nullptr };
     EMBImmediateDeliveryTarget* immediateDeliveryTarget { nullptr };
     EMBCrashCallbackTarget* crashCallbackTarget { nullptr };
     const char* binaryImagePath { nullptr };

@@ -137,13 +137,7 @@ void EMBThreadSignalStacksInstall()
     g_stacksUnanswered.store(0, std::memory_order_release);
     EMBThreadStacksSetEnabled(true);
     // The calling thread's, kept for the life of the process as the others' are.
-    stack_t current {};
-    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) != 0) {
-        if (void* mapping = EMBThreadStackMap()) {
-            stack_t stack = EMBThreadStackOf(mapping);
-            sigaltstack(&stack, nullptr);
-        }
-    }
+    EMBThreadStacksGiveCallingThread();
     int signal = EMBThreadSignalStacksSignal();
     sigset_t none;
     sigemptyset(&none);

@@ -26,6 +26,12 @@ using NotifyRoutine = void (*)(sigval);
 std::atomic<bool> g_threadStacksEnabled { false };
 std::size_t g_threadStackPageSize { 4096 };
 
+void readPageSize()
+{
+    long page = sysconf(_SC_PAGESIZE);
+    g_threadStackPageSize = page > 0 ? std::size_t(page) : 4096;
+}
+
 std::size_t threadStackMappingSize()
 {
     return g_threadStackPageSize + kEMBThreadSignalStackSize;
@@ -193,11 +199,15 @@ NotifyFunction systemNotify()
 
 void EMBThreadStacksSetEnabled(bool enabled)
 {
-    if (enabled) {
-        long page = sysconf(_SC_PAGESIZE);
-        g_threadStackPageSize = page > 0 ? std::size_t(page) : 4096;
-    }
+    if (enabled)
+        readPageSize();
     g_threadStacksEnabled.store(enabled, std::memory_order_release);
+}
+
+void EMBThreadStacksGiveCallingThread()
+{
+    readPageSize();
+    giveThreadStack();
 }
 
 bool EMBThreadStacksEnabled()

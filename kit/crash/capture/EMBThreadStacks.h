@@ -14,6 +14,10 @@ namespace kit {
 void EMBThreadStacksSetEnabled(bool enabled);
 bool EMBThreadStacksEnabled();
 
+/// Gives the calling thread a stack, kept for the life of the process, when it has no alternate signal stack;
+/// one it has (the app's, whatever its size) stays. Reads the page size as enabling does.
+void EMBThreadStacksGiveCallingThread();
+
 /// Maps a stack (kEMBThreadSignalStackSize) with a guard page below it; null when it cannot be.
 /// Async-signal-safe; the page size is read as it is first enabled.
 void* EMBThreadStackMap();
