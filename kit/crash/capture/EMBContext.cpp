@@ -113,12 +113,15 @@ EMBContext& EMBCurrentContext()
 
 bool EMBContextBaseInit()
 {
-    EMBAllocator* allocator = EMBAllocatorCreate(sizeof(EMBWritableContext), sizeof(EMBReadOnlyContext));
+    EMBAllocator* allocator
+        = EMBAllocatorCreate(kEMBSignalStackSize + sizeof(EMBWritableContext), sizeof(EMBReadOnlyContext));
     if (allocator == nullptr)
         return false;
     void* readOnly = EMBAllocatorSafeAllocate(allocator, sizeof(EMBReadOnlyContext), 0);
+    void* stack = EMBAllocatorSafeAllocate(allocator, kEMBSignalStackSize, 1);
     void* writable = EMBAllocatorSafeAllocate(allocator, sizeof(EMBWritableContext), 1);
     auto* context = new (readOnly) EMBReadOnlyContext {};
+    context->captureStack = stack;
     g_context.allocator = allocator;
     g_context.writable = new (writable) EMBWritableContext {};
     g_context.readOnly.store(context, std::memory_order_seq_cst);

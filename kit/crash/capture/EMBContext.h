@@ -49,6 +49,9 @@ struct EMBContextInitParameters {
 inline constexpr int kEMBFatalSignals[] { SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP };
 inline constexpr std::size_t kEMBFatalSignalCount { std::size(kEMBFatalSignals) };
 
+/// Size of the stack the signal handler writes the report on.
+inline constexpr std::size_t kEMBSignalStackSize { 256 * 1024 };
+
 struct EMBSignalState {
     /// "signal.embrecord".
     const char* path { nullptr };
@@ -70,6 +73,9 @@ struct EMBReadOnlyContext {
     std::atomic<std::uint8_t> initialized { 0 };
     std::uint8_t debuggerAttached { 0 };
     const char* sdkLogPath { nullptr };
+    /// The stack the signal handler writes the report on, whatever alternate stack the faulting thread has
+    /// (kEMBSignalStackSize bytes of the writable region).
+    void* captureStack { nullptr };
     EMBImmediateDeliveryTarget* immediateDeliveryTarget { nullptr };
     EMBCrashCallbackTarget* crashCallbackTarget { nullptr };
     const char* binaryImagePath { nullptr };

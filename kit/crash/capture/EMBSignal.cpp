@@ -1,5 +1,6 @@
 #include "kit/crash/capture/EMBSignal.h"
 
+#include "kit/crash/capture/EMBCallOnStack.h"
 #include "kit/crash/capture/EMBCaptureTurn.h"
 #include "kit/crash/capture/EMBCaptureUtilities.h"
 #include "kit/crash/capture/EMBContext.h"
@@ -103,6 +104,56 @@ void writeSignalRecord(EMBFile* file, int number, const siginfo_t* info, int sav
     EMBFileWriteSectionEnd(file);
 }
 
+// What the capture of a fault works from.
+struct SignalCapture {
+    int number;
+    siginfo_t* info;
+    void* machineContext;
+    int savedErrno;
+    const EMBReadOnlyContext* readOnly;
+    EMBWritableContext* writable;
+};
+
+// Writes the report of the fault and hands the signals back. Runs on the kit's capture stack: the alternate
+// stack the fault came on may be one of the app's, too small for it (8 KB is common).
+void captureSignal(void* raw)
+{
+    const SignalCapture& capture = *static_cast<const SignalCapture*>(raw);
+    EMBCaptureTurn turn;
+    EMBFile file;
+    if (EMBFileInitWithPath(&file, capture.readOnly->signal.path, false)) {
+        writeSignalRecord(&file, capture.number, capture.info, capture.savedErrno);
+        EMBHandler(&file, gettid(), static_cast<const ucontext_t*>(capture.machineContext));
+        EMBFileClose(&file);
+    } else {
+        EMBSDKFileLog("%s: Unable to open signal file\n", "EMBSignalHandler");
+    }
+    EMBSignalSafeInstallPreexistingHandlers(&capture.readOnly->signal);
+    capture.writable->reportFinished.store(1, std::memory_order_seq_cst);
+    // With no handler of the app's own to go to, the fault ends the process: a capture waiting for the turn
+    // must not begin a record it cannot finish.
+    if (!hasPreviousAction(capture.readOnly->signal, capture.number))
+        turn.keepUntilTheProcessEnds();
+}
+
+// Makes the capture stack the thread's alternate stack, then captures. A signal that comes meanwhile (the
+// stopping signal of another capture) then goes below what runs here, rather than to the top of the
+// alternate stack the fault came on, whose frames are still live. The kernel puts the thread's own alternate
+// stack back from the fault's frame as the handler returns.
+void captureOnItsStack(void* raw)
+{
+    const SignalCapture& capture = *static_cast<const SignalCapture*>(raw);
+    stack_t here {};
+    here.ss_sp = capture.readOnly->captureStack;
+    here.ss_size = kEMBSignalStackSize;
+    if (sigaltstack(&here, nullptr) != 0)
+        EMBSDKFileLog("%s: Unable to setup stack %s\n", "EMBSignalHandler", strerrordesc_np(errno));
+    sigset_t capturing;
+    EMBCaptureTurn::capturingMask(&capturing);
+    sigprocmask(SIG_SETMASK, &capturing, nullptr);
+    captureSignal(raw);
+}
+
 }
 
 bool EMBSignalInitialize(EMBSignalState* state)
@@ -184,22 +235,15 @@ void EMBSignalHandler(int number, siginfo_t* info, void* machineContext)
         return;
     }
 
-    {
-        EMBCaptureTurn turn;
-        EMBFile file;
-        if (EMBFileInitWithPath(&file, readOnly->signal.path, false)) {
-            writeSignalRecord(&file, number, info, savedErrno);
-            EMBHandler(&file, gettid(), static_cast<const ucontext_t*>(machineContext));
-            EMBFileClose(&file);
-        } else {
-            EMBSDKFileLog("%s: Unable to open signal file\n", __func__);
-        }
-        EMBSignalSafeInstallPreexistingHandlers(&readOnly->signal);
-        context.writable->reportFinished.store(1, std::memory_order_seq_cst);
-        // With no handler of the app's own to go to, the fault ends the process: a capture waiting for the
-        // turn must not begin a record it cannot finish.
-        if (!hasPreviousAction(readOnly->signal, number))
-            turn.keepUntilTheProcessEnds();
+    SignalCapture capture { number, info, machineContext, savedErrno, readOnly, context.writable };
+    if (readOnly->captureStack != nullptr) {
+        // Nothing comes until the capture stack is the alternate one too.
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_SETMASK, &all, nullptr);
+        EMBCallOnStack(readOnly->captureStack, kEMBSignalStackSize, captureOnItsStack, &capture);
+    } else {
+        captureSignal(&capture);
     }
     errno = savedErrno;
     finishFault(number, info);

@@ -8,7 +8,10 @@
 namespace kit {
 
 /// Starts "signal.embrecord" afresh and installs EMBSignalHandler for the fatal signals, on the thread's
-/// alternate stack, keeping each signal's previous handler to hand the fault back to.
+/// alternate stack, keeping each signal's previous handler to hand the fault back to. The handler writes the
+/// report on a stack of the kit's own, so that an alternate stack of any size serves (runtimes give threads
+/// 8 KB ones): a thread's stack of the app's stays in place, and the kit gives its own only to a thread that
+/// has none.
 bool EMBSignalInitialize(EMBSignalState* state);
 /// Puts the previous handlers back: for tests and shutdown.
 void EMBSignalUninstall(EMBSignalState* state);

@@ -52,7 +52,7 @@ const std::vector<AppStackCase>& appStackCases()
     static const std::vector<AppStackCase> cases = [] {
         std::vector<AppStackCase> all;
         for (bool onThread : { false, true }) {
-            for (std::size_t kilobytes : { 64 }) {
+            for (std::size_t kilobytes : { 8, 16, 32, 64 }) {
                 for (AppStackFault fault : { AppStackFault::NullWrite, AppStackFault::Overflow }) {
                     for (bool appHandler : { true, false }) {
                         std::string name = std::to_string(kilobytes) + " KB, "
