@@ -15,7 +15,8 @@ namespace kit {
 /// SA_RESETHAND; the default action ends the process by the signal; an ignored delivery does nothing. What a
 /// loan cannot keep: a call such a delivery interrupts restarts where it can, whatever the app's
 /// SA_RESTART (the kit's own requests must not cut the app's calls short), an ignored one still interrupts
-/// the calls any handler does (nanosleep, poll), and the handler runs on the stack of the kit's.
+/// the calls any handler does (nanosleep, poll), and the handler runs on the stack the loan's flags choose
+/// (SA_ONSTACK or not), whatever its own action asks.
 /// No heap, no lock: safe in a signal handler.
 class EMBBorrowedSignal {
 public:

@@ -141,7 +141,10 @@ void EMBThreadSignalStacksInstall()
     int signal = EMBThreadSignalStacksSignal();
     sigset_t none;
     sigemptyset(&none);
-    if (!g_stackRequests.take(signal, onAsked, 0, none)) {
+    // On the stack the app's action asks for: a delivery of the app's own meanwhile reaches its handler there.
+    struct sigaction app { };
+    sigaction(signal, nullptr, &app);
+    if (!g_stackRequests.take(signal, onAsked, app.sa_flags & SA_ONSTACK, none)) {
         EMBSDKFileLog("%s: Unable to install the handler for %d\n", __func__, signal);
         return;
     }

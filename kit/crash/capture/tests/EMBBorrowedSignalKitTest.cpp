@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <memory>
 #include <ostream>
+#include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -134,6 +136,69 @@ struct KitSignalRegistrations {
 
 const KitSignalRegistrations g_kitSignalRegistrations;
 
+// A thread of the app's with an alternate stack of its own takes the stack-request signal, which the app
+// handles on that stack (SA_ONSTACK), again and again while the kit sets up: each delivery, also those that
+// come while the kit holds the signal, runs on the stack the app asked for.
+
+std::atomic<bool> g_stormEnds { false };
+std::atomic<int> g_stormDeliveries { 0 };
+std::atomic<int> g_stormOffStack { 0 };
+stack_t g_stormStack {};
+std::thread* g_stormTaker = nullptr;
+std::thread* g_stormSender = nullptr;
+
+void onStormSignal(int, siginfo_t*, void*)
+{
+    volatile char here = 0;
+    auto* address = const_cast<char*>(&here);
+    auto* bottom = static_cast<char*>(g_stormStack.ss_sp);
+    if (address < bottom || address >= bottom + g_stormStack.ss_size)
+        g_stormOffStack.fetch_add(1);
+    g_stormDeliveries.fetch_add(1);
+}
+
+void startStorm()
+{
+    struct sigaction action { };
+    action.sa_sigaction = onStormSignal;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    sigaction(EMBThreadSignalStacksSignal(), &action, nullptr);
+    std::atomic<bool> taking { false };
+    g_stormTaker = new std::thread([&taking] {
+        g_stormStack.ss_size = 64 * 1024;
+        g_stormStack.ss_sp = new char[g_stormStack.ss_size];
+        sigaltstack(&g_stormStack, nullptr);
+        taking = true;
+        while (!g_stormEnds)
+            usleep(100);
+    });
+    while (!taking)
+        usleep(100);
+    // One delivery at a time, each sent once the one before has been handled.
+    g_stormSender = new std::thread([taker = g_stormTaker->native_handle()] {
+        while (!g_stormEnds) {
+            int before = g_stormDeliveries;
+            pthread_sigqueue(taker, EMBThreadSignalStacksSignal(), sigval {});
+            while (g_stormDeliveries == before && !g_stormEnds)
+                sched_yield();
+        }
+    });
+}
+
+const testing::CaptureScenarioRegistration g_stormScenario(
+    "kit-signal-stacks-storm",
+    [] {
+        while (g_stormDeliveries < 100)
+            usleep(100);
+        g_stormEnds = true;
+        g_stormSender->join();
+        g_stormTaker->join();
+        say("off the app's stack: " + std::to_string(g_stormOffStack.load()));
+        std::exit(0);
+    },
+    startStorm);
+
 constexpr const char* kKitSignalCaseVariable { "ZORVIK_KIT_SIGNAL_CASE" };
 
 // The same program without capture: the scenario's own steps, set-up left out.
@@ -195,6 +260,22 @@ TEST_P(EMBBorrowedSignalKitTest, TheAppsActionBehavesAsWithoutTheKitAndTheKitsRe
                 << "every thread stopped and was walked; not " << names[index] << ", "
                 << threads[index]["registers"].size() << " registers";
         }
+    }
+}
+
+TEST(EMBBorrowedSignalKit, TheAppsHandlerRunsOnTheStackItAskedForWhileTheKitSetsUp)
+{
+    const std::string name = "kit-signal-stacks-storm";
+    for (int round = 0; round < 3; ++round) {
+        ::testing::TemporaryDirectory folder;
+        auto withKit = testing::startCaptureChild(name, folder.path());
+        auto without = std::make_unique<::testing::ChildProcess>(testing::crashChildCommand(
+            "EMBBorrowedSignalKitChild.DISABLED_RunWithoutCapture",
+            { std::string(kKitSignalCaseVariable) + "=" + name }));
+        std::string expected = "off the app's stack: 0\n";
+        EXPECT_EQ(testing::scenarioOutput(*without), expected);
+        EXPECT_EQ(testing::scenarioOutput(*withKit), expected);
+        EXPECT_EQ(testing::childEnd(*withKit), "exit 0");
     }
 }
 
