@@ -24,23 +24,32 @@ namespace {
 
 // How long set-up waits, in all, for the running threads to take their stacks.
 constexpr std::int64_t kStackAnswerLimitNanoseconds { 5'000'000 };
-// How long, in all, it waits past that while a thread that has not answered yet is runnable and takes the
-// signal as it runs (one a busy machine has not run since it was asked, or one still in its start).
+// How long, in all, it waits past that while an answer is on its way: a thread that has taken its request
+// and not answered yet, or one that takes it as soon as it runs (one a busy machine has not run since it was
+// asked, or one still in its start).
 constexpr std::int64_t kStackLateAnswerLimitNanoseconds { 1'000'000'000 };
 // How often it looks again whether there is such a thread.
 constexpr std::int64_t kStackAnswerCheckNanoseconds { 2'000'000 };
 
 EMBBorrowedSignal g_stackRequests;
 
-// The running threads asked and not answered yet: set-up sleeps on it until the last answer.
+// A running thread asked to take a stack, and whether it has answered.
+struct AskedThread {
+    std::atomic<pid_t> tid { 0 };
+    std::atomic<bool> answered { false };
+};
+
+AskedThread g_askedThreads[kEMBThreadSignalStacksMostAsked];
+std::atomic<std::uint32_t> g_askedCount { 0 };
+
+// The threads asked and not answered yet: set-up sleeps on it until the last answer.
 std::atomic<std::uint32_t> g_stacksUnanswered { 0 };
 
-void answered()
+void answered(AskedThread& asked)
 {
-    std::uint32_t left = g_stacksUnanswered.load(std::memory_order_acquire);
-    while (left > 0 && !g_stacksUnanswered.compare_exchange_weak(left, left - 1, std::memory_order_acq_rel)) {
-    }
-    if (left == 1)
+    if (asked.answered.exchange(true, std::memory_order_acq_rel))
+        return;
+    if (g_stacksUnanswered.fetch_sub(1, std::memory_order_acq_rel) == 1)
         EMBFutexWakeAll(g_stacksUnanswered);
 }
 
@@ -61,7 +70,12 @@ void onAsked(int signal, siginfo_t* info, void* context)
         if (void* mapping = EMBThreadStackMap())
             frame->uc_stack = EMBThreadStackOf(mapping);
     }
-    answered();
+    auto self = pid_t(syscall(SYS_gettid));
+    std::uint32_t count = g_askedCount.load(std::memory_order_acquire);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        if (g_askedThreads[index].tid.load(std::memory_order_acquire) == self)
+            answered(g_askedThreads[index]);
+    }
     errno = savedErrno;
 }
 
@@ -78,32 +92,65 @@ std::vector<pid_t> otherThreads()
     return threads;
 }
 
-// Asks each running thread but those asleep with the signal blocked (not in their start), which would not
-// answer.
+// Asks each running thread that takes the signal as it runs. One that blocks it (not in its start) is not
+// asked: a request would stay pending on it, and could only be discarded with the app's own deliveries.
 void askRunningThreads(int signal)
 {
+    g_askedCount.store(0, std::memory_order_release);
+    g_stacksUnanswered.store(0, std::memory_order_release);
     for (pid_t tid : otherThreads()) {
+        std::uint32_t index = g_askedCount.load(std::memory_order_relaxed);
+        if (index == kEMBThreadSignalStacksMostAsked)
+            break;
         EMBThreadStatus status;
-        if (!EMBThreadStatusRead(tid, &status) || !EMBThreadStatusMayTake(status, signal))
+        if (!EMBThreadStatusRead(tid, &status) || !EMBThreadStatusTakes(status, signal))
             continue;
-        // Counted before it is sent, so that the count never runs below the answers.
+        // Listed and counted before it is sent, so that its answer finds it and the count never runs below
+        // the answers.
+        AskedThread& asked = g_askedThreads[index];
+        asked.answered.store(false, std::memory_order_release);
+        asked.tid.store(tid, std::memory_order_release);
         g_stacksUnanswered.fetch_add(1, std::memory_order_acq_rel);
+        g_askedCount.store(index + 1, std::memory_order_release);
         if (!EMBBorrowedSignal::send(signal, tid))
-            answered();
+            answered(asked);
     }
 }
 
-// Whether a thread has its request still pending and takes it as soon as it runs.
-bool anAnswerIsComing(int signal)
+// Where the answer of a thread asked stands.
+enum class AnswerState {
+    /// Answered, or the thread has ended: nothing more comes, and no request of its is pending.
+    Settled,
+    /// On its way: the thread has taken its request (it is no longer pending) and not answered yet, held up
+    /// by a busy machine or by the mapping of its stack; or the request is pending on a thread that takes it
+    /// as soon as it runs.
+    Coming,
+    /// The request is pending on a thread that blocks it now.
+    Held,
+};
+
+AnswerState answerStateOf(const AskedThread& asked, int signal)
 {
-    return std::ranges::any_of(otherThreads(), [signal](pid_t tid) {
-        EMBThreadStatus status;
-        return EMBThreadStatusRead(tid, &status) && EMBThreadStatusHas(status.pending, signal)
-            && status.runnable && EMBThreadStatusTakes(status, signal);
-    });
+    if (asked.answered.load(std::memory_order_acquire))
+        return AnswerState::Settled;
+    EMBThreadStatus status;
+    if (!EMBThreadStatusRead(asked.tid.load(std::memory_order_acquire), &status))
+        return AnswerState::Settled;
+    if (!EMBThreadStatusHas(status.pending, signal) || EMBThreadStatusTakes(status, signal))
+        return AnswerState::Coming;
+    return AnswerState::Held;
 }
 
-// Answers whether every thread asked has answered.
+std::uint32_t countAnswers(int signal, AnswerState state)
+{
+    std::uint32_t found = 0;
+    std::uint32_t count = g_askedCount.load(std::memory_order_acquire);
+    for (std::uint32_t index = 0; index < count; ++index)
+        found += answerStateOf(g_askedThreads[index], signal) == state ? 1 : 0;
+    return found;
+}
+
+// Answers whether a request of the kit's may still be pending: one held by a thread that blocks it.
 bool waitForAnswers(int signal)
 {
     std::int64_t start = EMBHostMonotonicNanoseconds();
@@ -114,15 +161,18 @@ bool waitForAnswers(int signal)
         if (EMBFutexWaitUntil(g_stacksUnanswered, left, deadline))
             continue;
         std::int64_t now = EMBHostMonotonicNanoseconds();
-        if (now >= lateDeadline || !anAnswerIsComing(signal)) {
-            EMBSDKFileLog(
-                "%s: %u threads did not take a signal stack\n", "EMBThreadSignalStacksInstall", left);
-            return false;
+        if (now >= lateDeadline || countAnswers(signal, AnswerState::Coming) == 0) {
+            std::uint32_t held = countAnswers(signal, AnswerState::Held);
+            std::uint32_t unanswered = held + countAnswers(signal, AnswerState::Coming);
+            if (unanswered > 0)
+                EMBSDKFileLog("%s: %u threads did not take a signal stack\n", "EMBThreadSignalStacksInstall",
+                    unanswered);
+            return held > 0;
         }
         EMBFutexWaitUntil(
             g_stacksUnanswered, left, std::min(now + kStackAnswerCheckNanoseconds, lateDeadline));
     }
-    return true;
+    return false;
 }
 
 }
@@ -134,7 +184,6 @@ int EMBThreadSignalStacksSignal()
 
 void EMBThreadSignalStacksInstall()
 {
-    g_stacksUnanswered.store(0, std::memory_order_release);
     EMBThreadStacksSetEnabled(true);
     // The calling thread's, kept for the life of the process as the others' are.
     EMBThreadStacksGiveCallingThread();
@@ -149,9 +198,10 @@ void EMBThreadSignalStacksInstall()
         return;
     }
     askRunningThreads(signal);
-    bool allAnswered = waitForAnswers(signal);
-    // A request left unanswered must not reach the app's action later.
-    g_stackRequests.giveBack(!allAnswered);
+    bool requestHeld = waitForAnswers(signal);
+    // A request left pending must not reach the app's action later. Only then is the signal discarded: a
+    // delivery of the app's own that is pending otherwise stays for the app's action.
+    g_stackRequests.giveBack(requestHeld);
 }
 
 void EMBThreadSignalStacksUninstall()
