@@ -1,8 +1,10 @@
 // Time a capture takes (asking the other threads to stop, walking and writing each, letting them go) beside
-// a thread that will not answer the stopping signal: one busy with it blocked, or a busy callback of a timer
-// (the C library starts those threads with every signal blocked, and capture opens only the fault signals);
-// against fifty parked threads that all answer. The goal beside such a busy thread: under 300 ms, and the
-// thread listed without frames.
+// threads that will not answer the stopping signal: one busy with it blocked, or a busy callback of a timer
+// together with the C library's timer helper thread (it starts the callback threads with every signal
+// blocked, and capture opens only the fault signals; the helper sleeps with every signal blocked); against
+// fifty parked threads that all answer. The goal beside such threads: under 300 ms, and each listed without
+// frames. Each case runs in a child process of its own, so that it meets its own threads alone: the timer's
+// helper thread stays for the rest of the process that made it.
 
 #include "kit/crash/capture/EMBBinaryImage.h"
 #include "kit/crash/capture/EMBFile.h"
@@ -22,6 +24,7 @@
 #include <pthread.h>
 #include <string>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -37,11 +40,8 @@ void keepBusy()
     while (!g_besideMayEnd.load()) { }
 }
 
-std::atomic<pid_t> g_callbackThread { 0 };
-
 void keepBusyInCallback(sigval)
 {
-    g_callbackThread = gettid();
     keepBusy();
 }
 
@@ -93,13 +93,8 @@ public:
         }
         for (auto& thread : m_threads)
             thread.join();
-        if (m_timer != timer_t {}) {
+        if (m_timer != timer_t {})
             timer_delete(m_timer);
-            // Gone before the next case, which must not meet it.
-            auto task = "/proc/self/task/" + std::to_string(g_callbackThread.load());
-            while (g_callbackThread.load() != 0 && std::filesystem::exists(task))
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
 
     Company(const Company&) = delete;
@@ -111,7 +106,15 @@ private:
     timer_t m_timer {};
 };
 
-void CaptureBeside(benchmark::State& state)
+// What one capture took, as the child measured it.
+struct Outcome {
+    double seconds;
+    std::uint32_t withoutFrames;
+};
+
+// The child's part: sets capture up beside `beside`, then captures once for each byte read from `go` and
+// writes what it took to `done`, until `go` ends.
+[[noreturn]] void captureOnRequest(Beside beside, int go, int done)
 {
     auto folder = std::filesystem::temp_directory_path() / "crash_capture_beside_bench";
     std::filesystem::create_directories(folder);
@@ -119,30 +122,67 @@ void CaptureBeside(benchmark::State& state)
     kit::EMBHostInitialize(folder.string());
     kit::EMBBinaryImageInit((folder / "binary_images.embrecord").c_str());
     kit::EMBThreadSuspensionInstall();
-    Company company(Beside(state.range(0)));
+    {
+        Company company(beside);
+        char request = 0;
+        while (read(go, &request, 1) == 1) {
+            auto start = std::chrono::steady_clock::now();
+            std::filesystem::remove(path);
+            kit::EMBProcess process;
+            kit::EMBFile file;
+            if (!kit::EMBProcessInit(&process, pid_t(syscall(SYS_gettid)), nullptr)
+                || !kit::EMBFileInitWithPath(&file, path.c_str(), false))
+                break;
+            Outcome outcome { 0, 0 };
+            kit::EMBProcessRequestSuspensionOfOtherThreads(&process);
+            for (std::uint32_t index = 0; index < process.threadCount; ++index) {
+                kit::EMBThreadState registers;
+                if (process.threads[index] != process.currentThread
+                    && !kit::EMBProcessGetThreadState(&process, index, &registers))
+                    ++outcome.withoutFrames;
+            }
+            kit::EMBProcessRecordAllThreads(&process, &file);
+            kit::EMBProcessResumeAllOtherThreads(&process);
+            kit::EMBFileClose(&file);
+            outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (write(done, &outcome, sizeof outcome) != sizeof outcome)
+                break;
+        }
+    }
+    kit::EMBBinaryImageDeinit();
+    _exit(0);
+}
+
+void CaptureBeside(benchmark::State& state)
+{
+    int go[2];
+    int done[2];
+    if (pipe(go) != 0 || pipe(done) != 0) {
+        state.SkipWithError("no pipe");
+        return;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(go[1]);
+        close(done[0]);
+        captureOnRequest(Beside(state.range(0)), go[0], done[1]);
+    }
+    close(go[0]);
+    close(done[1]);
     double withoutFrames = 0;
     for (auto _ : state) {
-        std::filesystem::remove(path);
-        kit::EMBProcess process;
-        kit::EMBFile file;
-        if (!kit::EMBProcessInit(&process, pid_t(syscall(SYS_gettid)), nullptr)
-            || !kit::EMBFileInitWithPath(&file, path.c_str(), false)) {
+        Outcome outcome;
+        if (write(go[1], "c", 1) != 1 || read(done[0], &outcome, sizeof outcome) != sizeof outcome) {
             state.SkipWithError("no capture");
             break;
         }
-        kit::EMBProcessRequestSuspensionOfOtherThreads(&process);
-        for (std::uint32_t index = 0; index < process.threadCount; ++index) {
-            kit::EMBThreadState registers;
-            if (process.threads[index] != process.currentThread
-                && !kit::EMBProcessGetThreadState(&process, index, &registers))
-                ++withoutFrames;
-        }
-        kit::EMBProcessRecordAllThreads(&process, &file);
-        kit::EMBProcessResumeAllOtherThreads(&process);
-        kit::EMBFileClose(&file);
+        state.SetIterationTime(outcome.seconds);
+        withoutFrames += outcome.withoutFrames;
     }
+    close(go[1]);
+    close(done[0]);
+    waitpid(child, nullptr, 0);
     state.counters["without_frames"] = withoutFrames / double(state.iterations());
-    kit::EMBBinaryImageDeinit();
 }
 
 }
@@ -153,4 +193,5 @@ BENCHMARK(CaptureBeside)
     ->Arg(kBusyTimerCallback)
     ->Arg(kFiftyParked)
     ->Iterations(5)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -84,6 +84,8 @@ ChromiumPage::ChromiumPage()
     m_sessionId = attached.json["result"]["sessionId"].get<std::string>();
     call("Page.enable", "{}");
     call("Emulation.setTimezoneOverride", R"({"timezoneId":"Europe/London"})");
+    // A phone's scroll bars float over the page: the page is laid out in the screen's whole width.
+    call("Emulation.setScrollbarsHidden", R"({"hidden":true})");
     setViewport(375, 667);
 }
 

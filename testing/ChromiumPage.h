@@ -26,7 +26,8 @@ public:
 /// One page of a headless Chromium (Debian's `chromium`), kept open for the object's life and driven over
 /// its DevTools pipe: tests hand it a page's HTML, let the page's scripts run, and read back what a person
 /// would see. The browser runs in a fresh profile, without sandbox (tests run as root), network extras or
-/// GPU, in Europe/London time, and is closed (killed if need be) when the object goes away.
+/// GPU, in Europe/London time, with scroll bars that take no room from the page (as a phone's float over it),
+/// and is closed (killed if need be) when the object goes away.
 ///
 /// JavaScript dialogs (alert, confirm, prompt) are answered at once and written down, so a page that tries
 /// to run injected script shows it in dialogs(). Every wait is bounded; a command that fails or times out

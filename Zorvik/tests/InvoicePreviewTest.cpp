@@ -331,6 +331,38 @@ TEST_F(InvoicePreviewInChromiumTest, OrdinaryWordsLabelsAndDatesStayWholeOnEvery
     }
 }
 
+TEST_F(InvoicePreviewInChromiumTest, AReferenceIsNeverSplitAcrossLinesAndCopiesAsTyped)
+{
+    // The text a person copies from the payment line.
+    const std::string copyPayment = R"((function () {
+      var selection = window.getSelection();
+      selection.selectAllChildren(document.getElementById("payment"));
+      var copied = selection.toString();
+      selection.removeAllRanges();
+      return copied;
+    })())";
+    for (const char* reference : { "INV-0001", "Q-2026-0042" }) {
+        SCOPED_TRACE(reference);
+        auto invoice = vatInvoice();
+        invoice->set("reference", std::string(reference));
+        below = std::make_shared<platform::ui::ViewController>();
+        page.setViewport(414, 736);
+
+        std::string text = render(invoice, reference);
+
+        auto payment = "Payment is due within 30 days of the invoice date. Please quote "
+            + std::string(reference) + " with your payment.";
+        EXPECT_THAT(text, testing::HasSubstr(payment));
+        EXPECT_EQ(page.evaluate(copyPayment), payment);
+        // Every width from the narrowest phone to the widest: the payment line's break moves along it, past
+        // the reference's hyphens near the widest.
+        for (int width = 320; width <= 414; ++width) {
+            page.setViewport(width, 568);
+            EXPECT_EQ(page.evaluate(kBrokenWordsScript), "") << "words cut in two at " << width;
+        }
+    }
+}
+
 TEST_F(InvoicePreviewInChromiumTest, ATableOfLongUnbrokenTextsAtTheLargestAmountsFitsTheScreen)
 {
     const std::string word(270, 'W');

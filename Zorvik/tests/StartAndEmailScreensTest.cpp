@@ -92,6 +92,54 @@ TEST_F(StartAndEmailScreensTest, TheCarouselMarksThePageWhoseLeftEdgeIsNearestWh
     EXPECT_EQ(view->pageControl()->currentPage(), 1) << "a drag to the next page comes to rest there";
 }
 
+// The labels below `view`, depth first, back to front.
+void collectLabels(const platform::ui::View& view, std::vector<std::shared_ptr<platform::ui::Label>>& labels)
+{
+    for (const auto& subview : view.subviews()) {
+        if (auto label = std::dynamic_pointer_cast<platform::ui::Label>(subview))
+            labels.push_back(label);
+        collectLabels(*subview, labels);
+    }
+}
+
+TEST_F(StartAndEmailScreensTest, EveryTitleAndTextOfTheCarouselReadsWholeOnEveryPhone)
+{
+    struct Case {
+        platform::ui::Size screen;
+        bool firstTitleShrinks;
+    };
+    // The first title is drawn smaller on the narrow phones, no smaller than the text below it, and keeps
+    // its size where it fits.
+    for (auto [screen, firstTitleShrinks] :
+        { Case { platform::ui::Screen::size320x480, true }, Case { platform::ui::Screen::size320x568, true },
+            Case { platform::ui::Screen::size375x667, false },
+            Case { platform::ui::Screen::size414x736, false } }) {
+        SCOPED_TRACE(platform::ui::toString(screen));
+        useScreen(screen);
+        show(std::make_shared<StartSignupViewController>());
+        std::vector<std::shared_ptr<platform::ui::Label>> labels;
+        collectLabels(*startView()->scrollView(), labels);
+        ASSERT_EQ(labels.size(), 8u) << "a title and a text on each of the four pages";
+
+        std::vector<std::string> texts;
+        std::vector<std::string> cut;
+        for (const auto& label : labels) {
+            texts.push_back(label->text().value_or(""));
+            if (label->isTextCut())
+                cut.push_back(label->drawnText());
+        }
+        EXPECT_THAT(texts, testing::Contains("Invoices in pounds, in a minute"));
+        EXPECT_THAT(cut, testing::IsEmpty());
+        double firstTitleSize = labels.front()->drawnFont().pointSize();
+        if (firstTitleShrinks) {
+            EXPECT_LT(firstTitleSize, 20);
+            EXPECT_GE(firstTitleSize, 15);
+        } else {
+            EXPECT_EQ(firstTitleSize, 20);
+        }
+    }
+}
+
 TEST_F(StartAndEmailScreensTest, ATallScreenHasItsOwnBackgroundAndADotGetsOneImageViewOnce)
 {
     useScreen({ 375, 667 });

@@ -42,7 +42,6 @@ using platform::ui::View;
 
 namespace {
 
-
 // A white-titled button, its title greyed while disabled.
 std::shared_ptr<Button> whiteTextButton(Rect frame, const std::string& title, double size = 18)
 {
@@ -103,6 +102,9 @@ constexpr std::array<CarouselPage, 4> kCarouselPages { {
         "Your business details, VAT and bank account on every invoice." },
 } };
 
+constexpr double kCarouselTitleSize = 20;
+constexpr double kCarouselTextSize = 15;
+
 // One page of the carousel, as wide as the screen and as high as the carousel.
 void buildCarouselPage(NibBuilder& nib, const CarouselPage& page)
 {
@@ -110,10 +112,13 @@ void buildCarouselPage(NibBuilder& nib, const CarouselPage& page)
     double width = bounds.width();
     double height = bounds.height() - 220;
     auto root = nib.topLevel(std::make_shared<View>(Rect { 0, 0, width, height }));
-    auto title = whiteLabel({ 20, height / 2 - 40, width - 40, 30 }, 20, "OpenSans-SemiBold");
+    auto title = whiteLabel({ 20, height / 2 - 40, width - 40, 30 }, kCarouselTitleSize, "OpenSans-SemiBold");
     title->setText(std::string(page.title));
+    // A title too wide for a 320-point phone is drawn smaller rather than cut, never smaller than the text.
+    title->setAdjustsFontSizeToFitWidth(true);
+    title->setMinimumScaleFactor(kCarouselTextSize / kCarouselTitleSize);
     root->addSubview(title);
-    auto text = whiteLabel({ 20, height / 2, width - 40, 50 }, 15);
+    auto text = whiteLabel({ 20, height / 2, width - 40, 50 }, kCarouselTextSize);
     text->setNumberOfLines(2);
     text->setText(std::string(page.text));
     root->addSubview(text);
