@@ -335,6 +335,11 @@ bool Files::writeBytes(const fs::path& path, const Bytes& bytes)
     return writeAtomically(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+bool Files::meansAbsent(const std::error_code& error)
+{
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
 bool Files::copy(const fs::path& from, const fs::path& to)
 {
     auto bytes = readBytes(from);
