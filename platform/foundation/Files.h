@@ -89,6 +89,10 @@ public:
     /// when the file could not be moved.
     static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path);
 
+    /// Whether `name` is that of a file moveAside() made: kept for a person to look at, no part of what its
+    /// folder holds.
+    static bool isAsideName(std::string_view name);
+
     /// Whether `name` is that of a temporary file a write makes beside its target (".NAME.tmp-XXXXXX"): such
     /// a file is part of no folder's content, and one left by a writer killed mid-write is cut short.
     static bool isTemporaryName(std::string_view name);
