@@ -7,6 +7,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,6 +30,40 @@ std::string heldTransaction(const DictionaryRef& record)
     return validation ? validation->get("transaction").stringValue() : std::string();
 }
 
+// What a file of the folder holds: a kept request; or none, and why; or what cannot be known now, and why
+// (it may be whole). All empty: the file is gone.
+struct HeldFile {
+    DictionaryRef record;
+    std::string damage;
+    std::string unreadable;
+};
+
+HeldFile readHeldFile(const fs::path& path)
+{
+    if (path.extension() != ".json")
+        return { nullptr, "it is not a .json file", {} };
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(path, error)))
+        return { nullptr, "it is a folder", {} };
+    auto bytes = Files::readBytes(path, error);
+    if (!bytes)
+        return { nullptr, {}, Files::meansAbsent(error) ? std::string() : error.message() };
+    std::string text(bytes->begin(), bytes->end());
+    if (text.empty())
+        return { nullptr, "it is empty", {} };
+    if (!platform::foundation::isValidUtf8(text))
+        return { nullptr, "it is not UTF-8 text", {} };
+    auto parsed = platform::foundation::parseJson(text);
+    if (!parsed.ok())
+        return { nullptr, parsed.error, {} };
+    auto record = parsed.value.dictionary();
+    if (!record)
+        return { nullptr, "it holds no JSON object", {} };
+    if (!record->get("validation").dictionary() && !record->get("event").string())
+        return { nullptr, "it holds no event or validation", {} };
+    return { record, {}, {} };
+}
+
 }
 
 WayfinderHeldRequests& WayfinderHeldRequests::instance()
@@ -49,7 +84,7 @@ std::optional<std::string> WayfinderHeldRequests::keep(const DictionaryRef& reco
     std::lock_guard writing(m_writeMutex);
     if (!Files::createDirectories(directory))
         return "the folder " + directory.string() + " cannot be made";
-    auto kept = held();
+    auto [kept, unreadable] = contents();
     fs::path path;
     auto transaction = heldTransaction(record);
     auto same = std::find_if(kept.begin(), kept.end(), [&](const Held& other) {
@@ -57,8 +92,9 @@ std::optional<std::string> WayfinderHeldRequests::keep(const DictionaryRef& reco
     });
     if (same != kept.end()) {
         path = directory / same->name;
-    } else if (WayfinderRequestCache::getCacheSize(directory) >= kMaximumFiles) {
-        return "the folder " + directory.string() + " holds " + std::to_string(kMaximumFiles) + " already";
+    } else if (kept.size() + unreadable >= kMaximumFiles) {
+        return "the folder " + directory.string() + " holds " + std::to_string(kMaximumFiles)
+            + " kept requests already";
     } else {
         std::string why;
         auto free = WayfinderRequestCache::freePath(directory,
@@ -75,22 +111,41 @@ std::optional<std::string> WayfinderHeldRequests::keep(const DictionaryRef& reco
 
 std::vector<WayfinderHeldRequests::Held> WayfinderHeldRequests::held() const
 {
+    return contents().kept;
+}
+
+WayfinderHeldRequests::Contents WayfinderHeldRequests::contents()
+{
+    fs::path directory = folder();
+    Files::removeStaleTemporaries(directory);
     std::vector<std::pair<double, fs::path>> files;
     std::error_code error;
-    for (fs::directory_iterator entry(folder(), error), end; !error && entry != end; entry.increment(error)) {
+    for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
         auto name = entry->path().filename().string();
-        if (!Files::isTemporaryName(name) && entry->path().extension() == ".json")
+        if (!Files::isTemporaryName(name) && !Files::isAsideName(name))
             files.emplace_back(std::strtod(entry->path().stem().c_str(), nullptr), entry->path());
     }
     std::sort(files.begin(), files.end());
-    std::vector<Held> kept;
+    Contents contents;
+    platform::foundation::Log log;
     for (const auto& [written, path] : files) {
-        auto text = Files::readText(path);
-        auto parsed = text ? platform::foundation::parseJson(*text) : platform::foundation::JsonResult {};
-        if (auto record = parsed.ok() ? parsed.value.dictionary() : nullptr)
-            kept.push_back({ path.filename().string(), record });
+        auto name = path.filename().string();
+        auto file = readHeldFile(path);
+        if (file.record) {
+            contents.kept.push_back({ name, file.record });
+        } else if (!file.unreadable.empty()) {
+            ++contents.unreadable;
+            log.write("Wayfinder WARNING: WayfinderHeld/" + name + " cannot be read (" + file.unreadable
+                + "); it is left where it is");
+        } else if (!file.damage.empty()) {
+            auto aside = Files::moveAside(path);
+            log.write("Wayfinder WARNING: WayfinderHeld/" + name + " holds no kept request (" + file.damage
+                + "); "
+                + (aside ? "moved it to " + aside->filename().string() : "it could not be moved aside"));
+        }
     }
-    return kept;
+    return contents;
 }
 
 void WayfinderHeldRequests::remove(const Held& held)

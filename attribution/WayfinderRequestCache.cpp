@@ -93,10 +93,10 @@ std::optional<fs::path> WayfinderRequestCache::freePath(
     }
 }
 
-void WayfinderRequestCache::cacheRequest(const std::shared_ptr<WayfinderRequestCacheData>& request)
+bool WayfinderRequestCache::cacheRequest(const std::shared_ptr<WayfinderRequestCacheData>& request)
 {
     if (!request)
-        return;
+        return false;
     auto directory = getCacheDirectoryPath();
     if (!directory) {
         std::lock_guard lock(m_mutex);
@@ -106,16 +106,21 @@ void WayfinderRequestCache::cacheRequest(const std::shared_ptr<WayfinderRequestC
     auto size = getCacheSize(*directory);
     if (size >= kMaximumFiles) {
         Log().write("Cache reached limit - not caching request....");
-        return;
+        return false;
     }
     if (WayfinderTracker::sharedTracker().isDebug())
         Log().write("Caching request...(cache size: " + std::to_string(size) + ")");
     std::string why;
     auto path = freePath(*directory, sinceReferenceDate(), ".af", why);
-    if (!path)
+    if (!path) {
         Log().write("Error writing file in " + directory->string() + "\n" + why);
-    else if (!platform::foundation::Files::writeText(*path, fileContent(*request)))
+        return false;
+    }
+    if (!platform::foundation::Files::writeText(*path, fileContent(*request))) {
         Log().write("Error writing file at " + path->string() + "\nthe file could not be written");
+        return false;
+    }
+    return true;
 }
 
 std::string WayfinderRequestCache::fileContent(const WayfinderRequestCacheData& request)

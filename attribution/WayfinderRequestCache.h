@@ -57,8 +57,8 @@ public:
     static std::optional<std::filesystem::path> freePath(
         const std::filesystem::path& directory, double seconds, const char* extension, std::string& why);
     /// Writes `request` to a new file, unless the cache is full; a file written in the same microsecond as
-    /// another takes the next free one, so that neither replaces the other.
-    void cacheRequest(const std::shared_ptr<WayfinderRequestCacheData>& request);
+    /// another takes the next free one, so that neither replaces the other. Answers whether it was written.
+    bool cacheRequest(const std::shared_ptr<WayfinderRequestCacheData>& request);
     /// The requests of the well-formed files, oldest first (by the time their names carry).
     std::vector<std::shared_ptr<WayfinderRequestCacheData>> getCachedRequests();
     /// Starts a replay of the files, after 0.1 s on the main queue, unless one is running (its last request

@@ -69,7 +69,7 @@ std::string WayfinderServerHandler::getDataString(const std::string& postData)
 
 void WayfinderServerHandler::sendRequestEventToServer(
     const std::shared_ptr<WayfinderRequestCacheData>& request, bool fromCache, bool isDebug,
-    std::int32_t logId, std::function<void()> onSuccess)
+    std::int32_t logId, std::function<void()> onSuccess, Settled settled)
 {
     auto body = getDataString(request->postData);
     auto url = fromCache ? request->requestURL + "&isCachedRequest=true" : request->requestURL;
@@ -82,8 +82,9 @@ void WayfinderServerHandler::sendRequestEventToServer(
     if (isDebug)
         Log().write("Wayfinder: sending request to server ");
     platform::http::DataTaskSession::shared().dataTask(std::move(post),
-        [request, fromCache, isDebug, logId, onSuccess = std::move(onSuccess)](const std::string&,
-            const std::optional<HttpResponse>& response, const std::optional<Error>& error) {
+        [request, fromCache, isDebug, logId, onSuccess = std::move(onSuccess), settled = std::move(settled)](
+            const std::string&, const std::optional<HttpResponse>& response,
+            const std::optional<Error>& error) {
             auto& cache = WayfinderRequestCache::instance();
             auto outcome = outcomeOf(response, error);
             if (outcome != Outcome::Delivered) {
@@ -95,11 +96,15 @@ void WayfinderServerHandler::sendRequestEventToServer(
                     cache.sendNextCachedEvents();
                 } else if (fromCache) {
                     cache.replayFailed(*request);
-                } else if (outcome == Outcome::Failed) {
-                    cache.cacheRequest(request);
+                } else {
+                    bool accountedFor = outcome == Outcome::Refused || cache.cacheRequest(request);
+                    if (settled)
+                        settled(accountedFor);
                 }
                 return;
             }
+            if (settled)
+                settled(true);
             if (isDebug)
                 Log().write("Wayfinder: sent information to server");
             if (logId != 0)

@@ -262,8 +262,13 @@ void WayfinderTracker::trackEvent(const std::string& name, const std::string& va
 
 void WayfinderTracker::trackEvent(const std::string& name, const DictionaryRef& values)
 {
+    sendValuesEvent(name, values, nullptr);
+}
+
+void WayfinderTracker::sendValuesEvent(const std::string& name, const DictionaryRef& values, Settled settled)
+{
     auto copy = values ? values->deepCopy() : nullptr;
-    m_dispatchQueue.async([this, name, copy] {
+    m_dispatchQueue.async([this, name, copy, settled = std::move(settled)] {
         std::optional<std::string> text = "null";
         if (copy)
             text = platform::foundation::toJson(platform::foundation::Value(copy));
@@ -274,7 +279,7 @@ void WayfinderTracker::trackEvent(const std::string& name, const DictionaryRef& 
             else
                 escaped += c;
         }
-        callServerWithEventName(name, escaped, nullptr, true);
+        sendEvent(name, escaped, nullptr, true, settled);
     });
 }
 
@@ -405,6 +410,7 @@ void WayfinderTracker::reset()
 {
     waitUntilIdle();
     std::lock_guard lock(m_mutex);
+    m_heldSent.clear();
     m_configuration = {};
     m_delegate.reset();
     m_lastLaunchTime = 0;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace platform::foundation {
@@ -186,6 +187,10 @@ public:
     WayfinderTracker();
 
 private:
+    /// Told, once a request has ended, whether it is accounted for (answered, or in the retry cache); false
+    /// also when it was not sent at all.
+    using Settled = std::function<void(bool accountedFor)>;
+
     // The defaults key of the conversion data kept from the service's last answer.
     static constexpr const char* kConversionDataKey { "WayfinderConversiondataKey" };
 
@@ -213,8 +218,28 @@ private:
     /// read the install's identifier; logs, always, that `what` is kept, or why it is not sent after all.
     bool hold(const platform::foundation::DictionaryRef& record, const std::string& what);
     /// On the tracker's queue, sends the events and validates the purchases that launches without the
-    /// install's identifier kept, oldest first; nothing while such a pass is under way.
+    /// install's identifier kept, oldest first, each once per process; nothing while such a pass is under
+    /// way. A kept request's file goes once its request is accounted for: until then a process that ends
+    /// leaves it for the next launch.
     void sendHeldRequests();
+    /// callServerWithEventName(), telling `settled` what became of the request; a request that cannot be
+    /// sent for want of the install's identifier is then not kept again but only told.
+    void sendEvent(const std::optional<std::string>& eventName, const std::optional<std::string>& value,
+        const platform::foundation::DictionaryRef& purchase, bool newAPI, Settled settled);
+    /// trackEvent() with values, telling `settled` what became of the request.
+    void sendValuesEvent(
+        const std::string& name, const platform::foundation::DictionaryRef& values, Settled settled);
+    /// validateAndTrackInAppPurchase(), telling `settled` what became of the purchase event, or (false) that
+    /// no validation was made for want of the install's identifier, which is then not kept again; a
+    /// purchase refused for a missing product or transaction is told true.
+    void validateAndTrack(const std::string& productIdentifier, const std::string& price,
+        const std::string& currency, const std::string& transactionId,
+        const platform::foundation::Value& additionalParameters,
+        std::function<void(const platform::foundation::DictionaryRef& response)> success,
+        std::function<void(const std::optional<platform::foundation::Error>& error,
+            const platform::foundation::Value& response)>
+            failure,
+        Settled settled);
     void sendLaunchToServer();
     void backgroundstatCall();
     // The request's fields as one text, in the service's order; advances the counters and takes the deep
@@ -256,6 +281,8 @@ private:
     platform::foundation::DispatchQueue m_dispatchQueue { "com.wayfinder.WayfinderQueue" };
     // From the start of a pass of sendHeldRequests() until its end.
     std::atomic<bool> m_sendingHeld { false };
+    // The names of the kept requests this process has sent (under m_mutex).
+    std::set<std::string> m_heldSent;
 };
 
 }

@@ -34,27 +34,33 @@ void WayfinderTracker::sendHeldRequests()
     if (m_sendingHeld.exchange(true))
         return;
     m_dispatchQueue.async([this] {
-        auto& store = WayfinderHeldRequests::instance();
         // Without the developer key nothing can be sent: they wait for a launch that has it.
-        auto kept
-            = configuration().devKey.empty() ? std::vector<WayfinderHeldRequests::Held>() : store.held();
+        auto kept = configuration().devKey.empty() ? std::vector<WayfinderHeldRequests::Held>()
+                                                   : WayfinderHeldRequests::instance().held();
         for (const auto& held : kept) {
+            {
+                // Its file stays while its request is under way: sent once by this process.
+                std::lock_guard lock(m_mutex);
+                if (!m_heldSent.insert(held.name).second)
+                    continue;
+            }
+            // A request neither answered nor in the retry cache stays kept for the next launch.
+            auto settled = [held](bool accountedFor) {
+                if (accountedFor)
+                    WayfinderHeldRequests::instance().remove(held);
+            };
             if (auto validation = held.record->get("validation").dictionary()) {
-                validateAndTrackInAppPurchase(validation->get("product").stringValue(),
+                validateAndTrack(validation->get("product").stringValue(),
                     validation->get("price").stringValue(), validation->get("currency").stringValue(),
                     validation->get("transaction").stringValue(), validation->get("parameters"), nullptr,
-                    nullptr);
-            } else if (auto name = held.record->get("event"); name.string()) {
-                auto value = held.record->get("value");
-                callServerWithEventName(*name.string(),
-                    value.string() ? std::optional(*value.string()) : std::nullopt,
-                    held.record->get("purchase").dictionary(), held.record->get("newAPI").boolValue());
+                    nullptr, settled);
             } else {
-                platform::foundation::Log().write("Wayfinder WARNING: dropped the kept request " + held.name
-                    + ": it is no event or validation");
+                auto value = held.record->get("value");
+                sendEvent(*held.record->get("event").string(),
+                    value.string() ? std::optional(*value.string()) : std::nullopt,
+                    held.record->get("purchase").dictionary(), held.record->get("newAPI").boolValue(),
+                    settled);
             }
-            // Handed on: sent, in the retry cache, or kept again.
-            store.remove(held);
         }
         m_sendingHeld = false;
     });

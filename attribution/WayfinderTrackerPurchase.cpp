@@ -40,11 +40,26 @@ void WayfinderTracker::validateAndTrackInAppPurchase(const std::string& productI
     const Value& additionalParameters, std::function<void(const DictionaryRef& response)> success,
     std::function<void(const std::optional<Error>& error, const Value& response)> failure)
 {
+    validateAndTrack(productIdentifier, price, currency, transactionId, additionalParameters,
+        std::move(success), std::move(failure), nullptr);
+}
+
+void WayfinderTracker::validateAndTrack(const std::string& productIdentifier, const std::string& price,
+    const std::string& currency, const std::string& transactionId, const Value& additionalParameters,
+    std::function<void(const DictionaryRef& response)> success,
+    std::function<void(const std::optional<Error>& error, const Value& response)> failure, Settled settled)
+{
     if (productIdentifier.empty() || transactionId.empty()) {
         platform::foundation::Log().write("Wayfinder Error: validateInAppPurchase Parameters cannot be nil");
+        if (settled)
+            settled(true);
         return;
     }
     auto uid = getWayfinderUID();
+    if (!uid && settled) {
+        settled(false);
+        return;
+    }
     if (!uid) {
         // Validated and tracked by the next launch that can read the identifier, without these blocks.
         auto validation = Dictionary::make({ { "product", productIdentifier }, { "price", price },
@@ -70,15 +85,17 @@ void WayfinderTracker::validateAndTrackInAppPurchase(const std::string& productI
     parameters->set("appId", settings.appleAppID);
     parameters->set("sandbox", settings.useReceiptValidationSandbox ? "true" : "false");
     parameters->set("url", serviceURL() + "/validate-ios-receipt");
-    debugLog(__func__, "parameters = " + platform::foundation::toJson(Value(parameters)));
+    debugLog(
+        "validateAndTrackInAppPurchase", "parameters = " + platform::foundation::toJson(Value(parameters)));
 
-    auto purchaseEvent = [this, productIdentifier, price, currency, additionalParameters](bool validated) {
+    auto purchaseEvent = [this, productIdentifier, price, currency, additionalParameters, settled](
+                             bool validated) {
         auto values
             = Dictionary::make({ { "wf_revenue", price }, { "wf_validated", validated ? "true" : "false" },
                 { "wf_content_id", productIdentifier }, { "wf_currency", currency }, { "wf_quantity", 1 } });
         if (!additionalParameters.isNull())
             values->set("wf_param_1", additionalParameters.deepCopy());
-        trackEvent("wf_purchase", values);
+        sendValuesEvent("wf_purchase", values, settled);
     };
     if (!parameters->contains("data")) {
         if (failure)

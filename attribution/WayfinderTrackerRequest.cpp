@@ -103,13 +103,27 @@ std::string WayfinderTracker::createURLFor(const std::string& kind, const std::s
 void WayfinderTracker::callServerWithEventName(const std::optional<std::string>& eventName,
     const std::optional<std::string>& value, const DictionaryRef& purchase, bool newAPI)
 {
+    sendEvent(eventName, value, purchase, newAPI, nullptr);
+}
+
+void WayfinderTracker::sendEvent(const std::optional<std::string>& eventName,
+    const std::optional<std::string>& value, const DictionaryRef& purchase, bool newAPI, Settled settled)
+{
+    // The operation the debug lines name.
+    static constexpr const char* kFunction = "callServerWithEventName";
+    // Told false when no request goes out.
+    auto notSent = [&settled] {
+        if (settled)
+            settled(false);
+    };
     try {
         auto settings = configuration();
-        debugLog(__func__, std::string("(") + kSDKVersion + "): entered callServerWithEventName. ");
+        debugLog(kFunction, std::string("(") + kSDKVersion + "): entered callServerWithEventName. ");
         debugLog(
-            __func__, "dev key: " + (settings.devKey.empty() ? std::string("missing!!!") : settings.devKey));
+            kFunction, "dev key: " + (settings.devKey.empty() ? std::string("missing!!!") : settings.devKey));
         if (settings.devKey.empty()) {
             platform::foundation::Log().write("Wayfinder dev key is missing");
+            notSent();
             return;
         }
         validateAppID();
@@ -120,10 +134,16 @@ void WayfinderTracker::callServerWithEventName(const std::optional<std::string>&
         std::optional<std::string> uid;
         if (isLaunch || !eventName) {
             uid = wayfinderUIDFor("the launch");
-            if (!uid)
+            if (!uid) {
+                notSent();
                 return;
+            }
         } else if (uid = getWayfinderUID(); !uid) {
             identity.unlock();
+            if (settled) {
+                notSent();
+                return;
+            }
             auto record = Dictionary::make({ { "event", *eventName }, { "newAPI", newAPI } });
             if (value)
                 record->set("value", *value);
@@ -136,12 +156,12 @@ void WayfinderTracker::callServerWithEventName(const std::optional<std::string>&
         }
         auto defaults = Defaults::standard();
         auto installed = defaults->string(kInstallTimestampKey);
-        debugLog(__func__,
+        debugLog(kFunction,
             std::string("First time = ") + (installed ? "0 " : "1 ") + installed.value_or("(null)") + " "
                 + kInstallTimestampKey);
         DictionaryRef receipt;
         if (!installed && isLaunch) {
-            debugLog(__func__, "Get install receipt");
+            debugLog(kFunction, "Get install receipt");
             receipt = WayfinderUtils::getStoreReceipt();
         }
         if (!installed)
@@ -152,7 +172,7 @@ void WayfinderTracker::callServerWithEventName(const std::optional<std::string>&
         auto fields
             = postData(settings, *uid, eventName, value, purchase, newAPI, receipt, hadConversionData);
         identity.unlock();
-        debugLog(__func__, "data=" + fields);
+        debugLog(kFunction, "data=" + fields);
         std::int32_t logId = -1;
         if (settings.nightVision)
             logId = WayfinderDebugQueue::sharedManager().logWithName(
@@ -168,9 +188,10 @@ void WayfinderTracker::callServerWithEventName(const std::optional<std::string>&
             };
         }
         WayfinderServerHandler::sendRequestEventToServer(
-            request, false, settings.isDebug, logId, std::move(completion));
+            request, false, settings.isDebug, logId, std::move(completion), settled);
     } catch (const std::exception& exception) {
         platform::foundation::Log().write(std::string("Error could not send url: ") + exception.what());
+        notSent();
     }
 }
 

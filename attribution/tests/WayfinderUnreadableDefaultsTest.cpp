@@ -7,6 +7,7 @@
 #include "attribution/WayfinderHeldRequests.h"
 
 #include "platform/foundation/Defaults.h"
+#include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/MainQueue.h"
 #include "platform/ui/Application.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <numeric>
@@ -182,7 +182,9 @@ TEST_F(WayfinderUnreadableDefaultsTest, WhatCannotBeKeptIsRefusedAloudAndAPurcha
         EXPECT_EQ(std::distance(fs::directory_iterator(held), fs::directory_iterator()), 1)
             << "a transaction asked for again is kept once";
         for (std::size_t index = 1; index < WayfinderHeldRequests::kMaximumFiles; ++index)
-            std::ofstream(held / (std::to_string(index) + ".json")) << "not a request";
+            ASSERT_EQ(WayfinderHeldRequests::instance().keep(platform::foundation::Dictionary::make(
+                          { { "event", "filler" }, { "newAPI", false } })),
+                std::nullopt);
         tracker.trackEvent("invoice_sent", "1");
         purchase("t-2");
         EXPECT_TRUE(
@@ -198,15 +200,16 @@ TEST_F(WayfinderUnreadableDefaultsTest, WhatCannotBeKeptIsRefusedAloudAndAPurcha
     newProcess();
     launchAndLeave();
     auto requests = received();
-    std::vector<std::string> events;
+    std::map<std::string, std::size_t> events;
     for (auto request = requests.begin() + long(before); request != requests.end(); ++request)
-        events.push_back(request->field("event").value_or("(none)"));
-    std::sort(events.begin(), events.end());
-    EXPECT_EQ(events, (std::vector<std::string> { "Launched", "invoice_sent", "wf_purchase" }));
+        ++events[request->field("event").value_or("(none)")];
+    EXPECT_EQ(events,
+        (std::map<std::string, std::size_t> { { "Launched", 1 },
+            { "filler", WayfinderHeldRequests::kMaximumFiles - 1 }, { "invoice_sent", 1 },
+            { "wf_purchase", 1 } }))
+        << "the one launch's own, and what was kept";
     ASSERT_EQ(service()->validations().size(), 1u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(held), fs::directory_iterator()),
-        long(WayfinderHeldRequests::kMaximumFiles) - 1)
-        << "files that hold no request are left alone";
+    EXPECT_TRUE(fs::is_empty(held));
 }
 
 }

@@ -6,7 +6,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
 
-#include <chrono>
 #include <system_error>
 
 namespace kit {
@@ -33,22 +32,6 @@ fs::path applicationSupportFolder()
     return Files::applicationSupportDirectory().value_or(
                Files::homeDirectory() / "Library" / "Application Support")
         / "com.ember";
-}
-
-// Whether `error`, from opening the file, says that there is none: no such file, or a file standing where
-// a folder on its path belongs. Any other failure (no permission to search a folder, a link that loops, an
-// I/O error) leaves unknown what is there.
-bool isAbsence(const std::error_code& error)
-{
-    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-}
-
-// A name beside `file` for a damaged copy, unique enough that an earlier one is kept.
-fs::path asidePath(const fs::path& file)
-{
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
-    return file.parent_path() / (file.filename().string() + ".damaged-" + std::to_string(now.count()));
 }
 
 }
@@ -87,7 +70,7 @@ DictionaryRef EMBUserDefaults::load()
     }
     std::error_code readError;
     auto bytes = Files::readBytes(m_file, readError);
-    if (!bytes && isAbsence(readError))
+    if (!bytes && Files::meansAbsent(readError))
         return Dictionary::make();
     if (!bytes) {
         // Perhaps only for now (permissions on the file or a folder above it, a failing disk): what it holds
@@ -102,10 +85,9 @@ DictionaryRef EMBUserDefaults::load()
         return value->dictionary();
     // Writing over it at the next synchronize would lose what it holds (the installation identifier among
     // it): keep it aside for whoever can still read it.
-    fs::path aside = asidePath(m_file);
-    fs::rename(m_file, aside, error);
+    auto aside = Files::moveAside(m_file);
     defaultsLog().write("failed to read existing UserDefaults file; "
-        + (error ? "could not move it aside: " + error.message() : "moved it to " + aside.string()));
+        + (aside ? "moved it to " + aside->string() : std::string("could not move it aside")));
     return Dictionary::make();
 }
 

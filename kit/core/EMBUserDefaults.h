@@ -18,13 +18,13 @@ namespace kit {
 ///
 /// The file is replaced whole (a temporary file, flushed, renamed over it), so a process killed while it
 /// synchronises leaves the old file or the new one. A file that reads but is no property-list dictionary is
-/// moved aside (and logged) rather than overwritten, and the store starts empty. Only a file that is not
-/// there (or a file standing where a folder on its path belongs) means an empty store: a file that cannot be
-/// read, or not even looked up (permission denied on it or on a folder above it, a link that loops, an I/O
-/// error), may still be whole: it is left in place, logged with the system's reason, and the values of that
-/// run live in memory only (synchronize() answers false). Failures are logged with the prefix
-/// "[Cairn:UserDefaults]", never raised. Thread-safe: values and the file each have a lock of their own, and
-/// the file's is never held while waiting for the values'.
+/// moved aside as Files::moveAside() does (never over an earlier copy) and logged, rather than overwritten,
+/// and the store starts empty. Only a file that is not there (Files::meansAbsent()) means an empty store: a
+/// file that cannot be read, or not even looked up (permission denied on it or on a folder above it, a link
+/// that loops, an I/O error), may still be whole: it is left in place, logged with the system's reason, and
+/// the values of that run live in memory only (synchronize() answers false). Failures are logged with the
+/// prefix "[Cairn:UserDefaults]", never raised. Thread-safe: values and the file each have a lock of their
+/// own, and the file's is never held while waiting for the values'.
 class EMBUserDefaults {
 public:
     /// The key of the installation identifier.

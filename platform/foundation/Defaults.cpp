@@ -17,10 +17,7 @@ Defaults::Defaults(std::filesystem::path file, FolderMaker makeFolder)
 {
     std::error_code readError;
     auto bytes = Files::readBytes(m_file, readError);
-    // Only a file that is not there, or a file standing where a folder on its path belongs, means no
-    // settings yet.
-    if (!bytes
-        && (readError == std::errc::no_such_file_or_directory || readError == std::errc::not_a_directory))
+    if (!bytes && Files::meansAbsent(readError))
         return;
     if (!bytes) {
         // Perhaps only for now (permissions on the file or a folder above it, a link that loops, a failing

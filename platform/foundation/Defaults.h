@@ -16,7 +16,8 @@ namespace platform::foundation {
 /// A store of small settings under string keys, kept as a JSON object in one
 /// file. Every change is written at once, by replacing the file whole, so a
 /// crash leaves the old settings or the new ones. A missing file (or a file
-/// standing where a folder on its path belongs) reads as empty; a damaged one
+/// standing where a folder on its path belongs: Files::meansAbsent()) reads
+/// as empty; a damaged one
 /// (read, but not a JSON object in UTF-8) is moved aside as Files::moveAside()
 /// does, with a log line, and the settings start empty. A file that cannot be
 /// read, or not even looked up (permission denied on it or on a folder above

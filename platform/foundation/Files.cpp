@@ -99,6 +99,7 @@ std::optional<fs::path> existingDirectory(const fs::path& path)
 }
 
 constexpr std::string_view kTemporaryMarker = ".tmp-";
+constexpr std::string_view kAsideMarker = ".corrupt-";
 constexpr std::size_t kTemporaryRandomLength = 6;
 
 // Whether `name` is that of a temporary file of writeAtomically(): ".NAME.tmp-XXXXXX".
@@ -335,6 +336,11 @@ bool Files::writeBytes(const fs::path& path, const Bytes& bytes)
     return writeAtomically(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+bool Files::meansAbsent(const std::error_code& error)
+{
+    return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
+}
+
 bool Files::copy(const fs::path& from, const fs::path& to)
 {
     auto bytes = readBytes(from);
@@ -345,7 +351,7 @@ std::optional<fs::path> Files::moveAside(const fs::path& path)
 {
     DateFormatter stamp("yyyyMMdd'T'HHmmss'Z'", "en_US_POSIX", "UTC");
     fs::path base = path;
-    base += ".corrupt-" + stamp.format(now());
+    base += std::string(kAsideMarker) + stamp.format(now());
     // The rename itself refuses a taken name, so that no earlier copy is replaced, whatever a look-up would
     // have said of the name (a link, a name that could not be looked up, one taken meanwhile).
     for (int attempt = 1; attempt <= 1000; ++attempt) {
@@ -358,6 +364,24 @@ std::optional<fs::path> Files::moveAside(const fs::path& path)
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool Files::isAsideName(std::string_view name)
+{
+    auto marker = name.rfind(kAsideMarker);
+    if (marker == std::string_view::npos)
+        return false;
+    // "20150114T120000Z", then "-2", "-3"... when that name was taken.
+    auto stamp = name.substr(marker + kAsideMarker.size());
+    auto digits = [](std::string_view text) {
+        return !text.empty()
+            && std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); });
+    };
+    if (stamp.size() < 16 || !digits(stamp.substr(0, 8)) || stamp[8] != 'T' || !digits(stamp.substr(9, 6))
+        || stamp[15] != 'Z')
+        return false;
+    auto rest = stamp.substr(16);
+    return rest.empty() || (rest.front() == '-' && digits(rest.substr(1)));
 }
 
 bool Files::isTemporaryName(std::string_view name)

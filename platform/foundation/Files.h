@@ -66,6 +66,12 @@ public:
     /// readBytes(), with the reason the file could not be read (the system's) in `error`.
     static std::optional<Bytes> readBytes(const std::filesystem::path& path, std::error_code& error);
 
+    /// Whether `error`, from reading a file, says that there is none: no such file, or a file standing where
+    /// a folder on its path belongs. Any other failure (no permission on the file or a folder above it, a
+    /// link that loops, a failing disk) leaves unknown what is there: perhaps a whole file, out of reach
+    /// only for now, that must be neither replaced nor written over as if there were none.
+    static bool meansAbsent(const std::error_code& error);
+
     /// Replaces the file's content with `text`, creating the file. The folder must exist. Returns
     /// false, leaving any old file as it was, when the write fails.
     static bool writeText(const std::filesystem::path& path, std::string_view text);
@@ -82,6 +88,10 @@ public:
     /// where a person can find it; it never replaces what stands at a name. Answers the new path, or nullopt
     /// when the file could not be moved.
     static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path);
+
+    /// Whether `name` is that of a file moveAside() made: kept for a person to look at, no part of what its
+    /// folder holds.
+    static bool isAsideName(std::string_view name);
 
     /// Whether `name` is that of a temporary file a write makes beside its target (".NAME.tmp-XXXXXX"): such
     /// a file is part of no folder's content, and one left by a writer killed mid-write is cut short.

@@ -81,6 +81,41 @@ std::string unescapeMountInfoField(std::string_view field)
     return text;
 }
 
+/// What a mount of mountinfo tells: the folder of its file system it shows, where, and whether it is the
+/// unified control-group hierarchy.
+struct MountEntry {
+    std::filesystem::path root;
+    std::filesystem::path point;
+    bool unified { false };
+};
+
+/// The mounts of mountinfo in its order, the order they were made in.
+std::vector<MountEntry> mountInfoMounts(std::string_view mountInfo)
+{
+    std::vector<MountEntry> mounts;
+    // A line of mountinfo: ID, parent ID, device, the mount's root within its file system, the mount point,
+    // its options, optional fields ended by "-", then the file system's type.
+    for (auto line : textLines(mountInfo)) {
+        auto fields = mountInfoFields(line);
+        if (fields.size() < 6)
+            continue;
+        auto separator = std::find(fields.begin() + 6, fields.end(), "-");
+        if (separator == fields.end() || separator + 1 == fields.end())
+            continue;
+        mounts.push_back({ std::filesystem::path(unescapeMountInfoField(fields[3])).lexically_normal(),
+            std::filesystem::path(unescapeMountInfoField(fields[4])).lexically_normal(),
+            *(separator + 1) == "cgroup2" });
+    }
+    return mounts;
+}
+
+/// Whether `path` is `folder` or lies below it.
+bool isAtOrBelow(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    auto below = path.lexically_relative(folder);
+    return !below.empty() && *below.begin() != "..";
+}
+
 }
 
 /// The main queue's side: the time of the last report and the count, and whom to warn. The watching thread
@@ -125,22 +160,19 @@ std::optional<std::filesystem::path> MemoryPressureWatcher::controlGroupPressure
     // A group outside the process's control-group namespace ("/../...") shows in no mount the process sees.
     if (!group || std::ranges::find(*group, std::filesystem::path("..")) != group->end())
         return std::nullopt;
-    // A line of mountinfo: ID, parent ID, device, the mount's root within its file system, the mount point,
-    // its options, optional fields ended by "-", then the file system's type.
-    for (auto line : textLines(mountInfo)) {
-        auto fields = mountInfoFields(line);
-        if (fields.size() < 6)
+    auto mounts = mountInfoMounts(mountInfo);
+    for (auto mount = mounts.begin(); mount != mounts.end(); ++mount) {
+        if (!mount->unified || !isAtOrBelow(*group, mount->root))
             continue;
-        auto separator = std::find(fields.begin() + 6, fields.end(), "-");
-        if (separator == fields.end() || separator + 1 == fields.end() || *(separator + 1) != "cgroup2")
-            continue;
-        auto root = std::filesystem::path(unescapeMountInfoField(fields[3])).lexically_normal();
         // The groups a mount shows are its root and those below it.
-        auto below = group->lexically_relative(root);
-        if (below.empty() || *below.begin() == "..")
-            continue;
-        return (std::filesystem::path(unescapeMountInfoField(fields[4])) / below / "memory.pressure")
-            .lexically_normal();
+        auto file
+            = (mount->point / group->lexically_relative(mount->root) / "memory.pressure").lexically_normal();
+        // A path lies in the last mount made on it or on a folder above it: a later one on the same mount
+        // point, or above it, or on the way down to the group, hides this one there.
+        bool hidden = std::any_of(
+            mount + 1, mounts.end(), [&](const MountEntry& later) { return isAtOrBelow(file, later.point); });
+        if (!hidden)
+            return file;
     }
     return std::nullopt;
 }

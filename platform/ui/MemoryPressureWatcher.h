@@ -41,7 +41,9 @@ public:
     /// The memory.pressure file of the unified control group that `controlGroups` (the text of
     /// /proc/self/cgroup) names on its line "0::<group>", below the mount that `mountInfo` (the text of
     /// /proc/self/mountinfo) shows holding that group in the unified hierarchy (file system "cgroup2"),
-    /// wherever it is mounted and whichever group is its root; nullopt without such a group or mount.
+    /// wherever it is mounted and whichever group is its root; nullopt without such a group or mount. Only a
+    /// mount the process sees counts: one that a later mount hides (on the same mount point, on a folder
+    /// above it, or on the way down to the group) is passed over.
     static std::optional<std::filesystem::path> controlGroupPressureFile(
         std::string_view mountInfo, std::string_view controlGroups);
     /// Opens the trigger in the first of `files` that takes one; nullopt where none does, which is logged

@@ -171,6 +171,27 @@ TEST_F(EMBUserDefaultsTest, ADamagedFileIsMovedAsideNotOverwritten)
     EXPECT_EQ(Files::readText(aside), damaged) << "the damaged copy outlives the next synchronize";
 }
 
+TEST_F(EMBUserDefaultsTest, DamagedFilesFoundInTheSameMillisecondAreEachKeptAside)
+{
+    fs::create_directories(folder());
+    auto damaged = [](int copy) { return "<plist><dict><key>copy</key><string>" + std::to_string(copy); };
+    const int copies = 5;
+    for (int copy = 0; copy < copies; ++copy) {
+        // Written without waiting for the disk, so that the copies come within a millisecond.
+        std::ofstream(file()) << damaged(copy);
+        EMBUserDefaults store(folder());
+        EXPECT_TRUE(store.dictionaryRepresentation()->empty());
+    }
+    auto lines = log();
+    ASSERT_EQ(lines.size(), std::size_t(copies));
+    for (int copy = 0; copy < copies; ++copy) {
+        SCOPED_TRACE(lines[copy]);
+        auto at = lines[copy].find(" moved it to ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(Files::readText(lines[copy].substr(at + 13)), damaged(copy)) << "no copy replaces another";
+    }
+}
+
 TEST_F(EMBUserDefaultsTest, AFileThatCannotBeReadIsLeftInPlaceAndNotWrittenOver)
 {
     fs::create_directories(folder());

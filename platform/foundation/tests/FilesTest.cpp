@@ -143,6 +143,21 @@ TEST_F(FilesTest, MovingAsideReplacesNothingAtTheName)
     EXPECT_FALSE(fs::exists(file));
 }
 
+TEST_F(FilesTest, TheNamesOfFilesMovedAsideAreKnownFromOthers)
+{
+    Files::createDirectories(documents());
+    for (int copy = 0; copy < 2; ++copy) {
+        writeRaw(documents() / "1.json", "damaged");
+        auto aside = Files::moveAside(documents() / "1.json");
+        ASSERT_TRUE(aside.has_value());
+        EXPECT_TRUE(Files::isAsideName(aside->filename().string())) << *aside;
+    }
+    for (const char* name : { "1.json", "1.json.corrupt-", "1.json.corrupt-20150114T120000", "x.corrupt-2015",
+             "1.json.corrupt-20150114T120000Z-", "1.json.corrupt-20150114T120000Z-2x",
+             "1.json.corrupt-20150114T120000Z.json", "1.json.corrupt-2015011xT120000Z" })
+        EXPECT_FALSE(Files::isAsideName(name)) << name;
+}
+
 TEST_F(FilesTest, WrittenFilesFollowTheUmask)
 {
     Files::createDirectories(documents());

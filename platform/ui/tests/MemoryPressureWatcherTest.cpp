@@ -69,6 +69,7 @@ TEST(MemoryPressureWatcherTest, TheGroupsPressureFileIsFoundWhereTheUnifiedHiera
     const std::string hybridUnifiedMount
         = "35 32 0:32 / /sys/fs/cgroup/unified rw,nosuid,nodev,noexec,relatime shared:11 - cgroup2 cgroup2 "
           "rw,nsdelegate\n";
+    const std::string unifiedMount = "31 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw\n";
     const std::vector<ControlGroupLayout> layouts {
         { "unified at /sys/fs/cgroup",
             "25 30 0:22 / /sys rw,nosuid,nodev,noexec,relatime shared:7 - sysfs sysfs rw\n"
@@ -102,6 +103,38 @@ TEST(MemoryPressureWatcherTest, TheGroupsPressureFileIsFoundWhereTheUnifiedHiera
             "0::/../../system.slice\n", std::nullopt },
         { "a mount whose source, not its type, is cgroup2", "50 25 0:40 / /cgroup2 rw - tmpfs cgroup2 rw\n",
             "0::/app.scope\n", std::nullopt },
+        // A container's own mount over the host's: what the process sees at a mount point is what was
+        // mounted there last.
+        { "unified mounted again on the same point, with the group as its root",
+            unifiedMount + "52 31 0:26 /user.slice/app.scope /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+            "0::/user.slice/app.scope\n", "/sys/fs/cgroup/memory.pressure" },
+        { "unified mounted again on the same point, without the group",
+            unifiedMount + "52 31 0:26 /system.slice /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+            "0::/user.slice/app.scope\n", std::nullopt },
+        { "another file system mounted on the same point",
+            unifiedMount + "52 31 0:40 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n", "0::/user.slice/app.scope\n",
+            std::nullopt },
+        { "a file system mounted on a folder above the mount point",
+            unifiedMount + "60 1 0:50 / /sys rw - sysfs sysfs rw\n", "0::/user.slice/app.scope\n",
+            std::nullopt },
+        { "unified mounted again below a file system mounted above the first",
+            unifiedMount
+                + "60 1 0:50 / /sys rw - sysfs sysfs rw\n"
+                  "61 60 0:26 /user.slice /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n",
+            "0::/user.slice/app.scope\n", "/sys/fs/cgroup/app.scope/memory.pressure" },
+        { "a file system mounted on the way down to the group, the whole hierarchy mounted elsewhere too",
+            unifiedMount
+                + "70 31 0:40 / /sys/fs/cgroup/user.slice rw - tmpfs tmpfs rw\n"
+                  "71 25 0:26 / /mnt/groups rw - cgroup2 cgroup2 rw\n",
+            "0::/user.slice/app.scope\n", "/mnt/groups/user.slice/app.scope/memory.pressure" },
+        { "mounts made later beside the mount point, with names it begins",
+            unifiedMount
+                + "80 25 0:40 / /sys/fs/cgroup2 rw - tmpfs tmpfs rw\n"
+                  "81 31 0:41 / /sys/fs/cgroup/user.slice2 rw - tmpfs tmpfs rw\n",
+            "0::/user.slice/app.scope\n", "/sys/fs/cgroup/user.slice/app.scope/memory.pressure" },
+        { "an earlier mount on the same point, hidden by the unified one",
+            "30 25 0:40 / /sys/fs/cgroup rw - tmpfs tmpfs rw\n" + unifiedMount, "0::/user.slice/app.scope\n",
+            "/sys/fs/cgroup/user.slice/app.scope/memory.pressure" },
     };
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.name);
