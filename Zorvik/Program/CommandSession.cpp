@@ -26,6 +26,7 @@ CommandSession::CommandSession(std::ostream& output, bool echo, RealTimeWait rea
     , m_realTimeWait(std::move(realTimeWait))
     , m_source(std::move(source))
 {
+    m_driver.setExpectLimit(kExpectLimit);
 }
 
 std::string CommandSession::commandsHelp()

@@ -2,6 +2,7 @@
 
 #include "platform/ui/ScreenDriver.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -13,6 +14,7 @@ namespace zorvik {
 ///
 ///   wait <seconds>    lets the time pass in real time (see `realTimeWait`), so that the back-end's answers
 ///                     arrive meanwhile
+///   expect <text>     the driver's, waiting up to kExpectLimit for the text to show while the app runs
 ///   kit               the kit platform's state (see kitStatus())
 ///   crash             the crash kit's test crash (the program dies by SIGILL)
 ///   throw             the crash kit's test exception, uncaught (the program aborts)
@@ -22,6 +24,10 @@ namespace zorvik {
 /// "error: <source>:<line>: <command>: <why>", echoed or not. Main thread only.
 class CommandSession {
 public:
+    /// How long `expect` waits for its text: the back-end's answers come when they come, on a slow network
+    /// or a busy machine later than a script's author saw.
+    static constexpr std::chrono::seconds kExpectLimit { 20 };
+
     /// Lets `seconds` pass in real time on the main queue.
     using RealTimeWait = std::function<void(double seconds)>;
 

@@ -72,7 +72,8 @@ TEST(RunScriptTest, AKeptDeviceMeetsItsAccountAgainOnTheKeptBackEnd)
 {
     ::testing::TemporaryDirectory home;
     auto logIn = (home.path() / "log-in.txt").string();
-    std::ofstream(logIn) << "screen\ntap 1\ntap 2\ntap 3\ntap 4\nwait 2\nscreen\n";
+    // The log-in asks the back-end: the script waits for the invoice it lists.
+    std::ofstream(logIn) << "screen\ntap 1\ntap 2\ntap 3\ntap 4\nexpect Website design\nwait 0.5\nscreen\n";
     auto device = (home.path() / "device").string();
 
     auto first = runScript({ "--home", device, kFirstInvoice });

@@ -73,6 +73,7 @@ std::string joined(const std::vector<RoadStep>& steps)
 /// A fresh device folder and the standalone back-end, empty, on a port of its own.
 class ScriptRunTest : public StandaloneBackendTest {
 protected:
+    using StandaloneBackendTest::StandaloneBackendTest;
 
     /// Runs the script file `script` on the device at `screen`, from the repository's folder.
     ProgramRun run(const std::string& script, const std::string& screen)
@@ -173,6 +174,40 @@ std::vector<ExampleRun> exampleRuns()
     }
     return runs;
 }
+
+/// The scripts a newcomer meets: the examples and DRIVER.md's road.
+struct NamedScript {
+    const char* name;
+    /// The script file, or none for DRIVER.md's road.
+    const char* file;
+
+    friend std::ostream& operator<<(std::ostream& out, const NamedScript& script) { return out << script.name; }
+};
+
+/// The same scripts with every answer of the back-end a second late, as on a phone's slow network: they
+/// wait for what the answers bring, not for a set time.
+class SlowBackEndScriptTest : public ScriptRunTest, public ::testing::WithParamInterface<NamedScript> {
+protected:
+    SlowBackEndScriptTest()
+        : ScriptRunTest({ "--delay", "1" })
+    {
+    }
+};
+
+TEST_P(SlowBackEndScriptTest, RunsToItsEndWithEveryAnswerASecondLate)
+{
+    auto script = GetParam().file ? std::string(GetParam().file) : scriptFile(joined(driverRoad()));
+
+    auto ran = run(script, "320x568");
+
+    EXPECT_EQ(ran.status, 0) << ran.output;
+    EXPECT_THAT(ran.output, Not(HasSubstr("error: ")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, SlowBackEndScriptTest,
+    ::testing::Values(NamedScript { "demo", "examples/demo.txt" },
+        NamedScript { "first_invoice", "examples/first-invoice.txt" }, NamedScript { "driver_road", nullptr }),
+    [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     EveryScreenSize, ExampleScriptTest, ::testing::ValuesIn(exampleRuns()), [](const auto& info) {

@@ -1,6 +1,10 @@
-// The send's outcome as a person at the zorvik program sees it: the "Sent" or "Oops" overlay stays on screen
-// for its second, however long the back-end took to answer, or if it never did.
+// The send's outcome as a person sees it: the "Sent" or "Oops" overlay stays on screen for its second,
+// however long the back-end took to answer, or if it never did. On the virtual clock the back-end holds its
+// answer while the clock stands for the wait, so minutes of the app's time take none of the machine's; the
+// zorvik program, on the real clock, shows the outcome of a late answer too.
 
+#include "Zorvik/Views/SendInvoiceResultView/SendInvoiceResultView.h"
+#include "Zorvik/tests/CreateInvoiceFixture.h"
 #include "Zorvik/tests/ZorvikRun.h"
 
 #include "platform/foundation/Dictionary.h"
@@ -10,11 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstddef>
-#include <functional>
-#include <future>
-#include <memory>
-#include <regex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,125 +23,128 @@ namespace {
 
 constexpr const char* kInvoicePosts = "/api/freelancers/:freelancer/business/:business/invoices";
 
-// Logs in to a ready account, fills in an invoice to a client of the company register and sends it.
-const char* const kSend = "tap Log in\n"
-                          "wait 0.5\n"
-                          "type slow@zorvik.test\n"
-                          "tap Next\n"
-                          "wait 0.5\n"
-                          "tap 1\ntap 2\ntap 3\ntap 4\n"
-                          "wait 1.5\n"
-                          "tap New invoice\n"
-                          "wait 0.5\n"
-                          "tap £0.00\n"
-                          "type 45000\n"
-                          "tap Next\n"
-                          "type Website design\n"
-                          "return\n"
-                          "wait 0.5\n"
-                          "type quillon\n"
-                          "wait 1\n"
-                          "tap Quillon Legal Services Ltd\n"
-                          "wait 0.5\n"
-                          "tap done\n"
-                          "wait 0.5\n"
-                          "type accounts@quillon.example\n"
-                          "return\n"
-                          "tap Send\n"
-                          "wait 0.5\n"
-                          "tap No, send now\n";
-
 /// A back-end that keeps the app waiting for its answer to the invoice, and the outcome the app then shows.
 struct SlowAnswer {
     const char* name;
-    std::function<void(::testing::Backend&, const ::testing::Gate&)> hook;
-    /// Seconds after the send at which the outcome shows.
-    double outcomeAfter;
+    /// The app's time, in seconds, that passes while the back-end holds its answer.
+    double held;
+    /// Whether the answer comes then; otherwise the connection closes without one.
+    bool answers;
     const char* word;
-    /// The screen once the overlay is gone.
-    const char* afterwards;
+
+    friend std::ostream& operator<<(std::ostream& out, const SlowAnswer& answer) { return out << answer.name; }
 };
 
-/// One program run against its own back-end and device.
-struct SlowRun {
-    ::testing::Backend backend;
-    ::testing::Gate gate;
-    ::testing::TemporaryDirectory home;
-};
-
-/// The screens printed after `from`, each from its "screen" line to the next command.
-std::vector<std::string> screensAfter(const std::string& output, const std::string& from)
-{
-    std::vector<std::string> screens;
-    auto at = output.find(from);
-    while (at != std::string::npos) {
-        at = output.find("\nscreen ", at);
-        if (at == std::string::npos)
-            break;
-        auto end = output.find("\n> ", at);
-        screens.push_back(output.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        at = end;
+/// A filled-in form whose business has a bank account, so that Send sends at once, and the back-end's answer
+/// held until the test lets it go.
+class SendOutcomeTest : public CreateInvoiceTest, public ::testing::WithParamInterface<SlowAnswer> {
+protected:
+    void SetUp() override
+    {
+        CreateInvoiceTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        addBankAccount("12345678", "12-34-56");
+        backend().holdRoute("POST", kInvoicePosts, gate);
+        if (!GetParam().answers)
+            backend().dropRoute("POST", kInvoicePosts);
+        open();
+        fillIn();
     }
-    return screens;
+
+    bool showing(const std::string& word) const
+    {
+        return !form->resultView()->isHidden() && form->resultView()->text() == word;
+    }
+
+    ::testing::Gate gate;
+};
+
+TEST_P(SendOutcomeTest, TheOutcomeOfASlowSendStaysOnScreenForItsSecond)
+{
+    const auto& answer = GetParam();
+
+    tap("Send");
+    driver.wait(answer.held);
+    EXPECT_TRUE(form->resultView()->isHidden()) << "no outcome while the back-end holds its answer";
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return showing(answer.word); })) << "no \"" << answer.word << "\" overlay";
+
+    driver.wait(0.9);
+    EXPECT_TRUE(showing(answer.word)) << "the overlay goes before its second is out";
+    driver.wait(0.2);
+    EXPECT_TRUE(form->resultView()->isHidden()) << "the overlay stays past its second";
+    driver.wait(0.5);
+    // Sent goes back to the folders; Oops leaves the form to send again.
+    if (answer.answers)
+        EXPECT_EQ(navigation->topViewController(), folders);
+    else
+        EXPECT_EQ(navigation->topViewController(), screen);
 }
 
-TEST(SendOutcomeProgramTest, TheOutcomeOfASlowSendStaysOnScreenForItsSecond)
-{
-    const SlowAnswer answers[] = {
-        { "an answer after 20 s", [](auto& backend, auto&) { backend.delayRoute("POST", kInvoicePosts, 20); },
-            20, "Sent", "top: FoldersViewControllerObjc" },
-        // The request times out after a minute; nothing was made, so the check after it finds nothing.
-        { "no answer",
-            [](auto& backend, auto& gate) {
-                backend.failRoute("POST", kInvoicePosts, 500);
-                backend.holdRoute("POST", kInvoicePosts, gate);
-            },
-            60, "Oops", "top: CreateInvoiceViewController" },
-    };
-    // Both at once: each waits in real time for its back-end.
-    std::vector<std::unique_ptr<SlowRun>> runs;
-    std::vector<std::future<ProgramRun>> outputs;
-    for (const auto& answer : answers) {
-        auto& run = *runs.emplace_back(std::make_unique<SlowRun>());
-        ASSERT_TRUE(run.backend.state().addAccount(
-            "slow@zorvik.test", "1234", platform::foundation::Dictionary::make({ { "name", "Slow Ltd" } })));
-        answer.hook(run.backend, run.gate);
-        // Short waits up to a few seconds before the outcome, as a script that looks in now and then; then
-        // the screen, often, for twice as long (a busy machine runs the commands late, never early).
-        std::string commands = kSend;
-        for (double waited = 4; waited < answer.outcomeAfter; waited += 0.1)
-            commands += "wait 0.1\n";
-        for (int sample = 0; sample < 40; ++sample)
-            commands += "wait 0.2\nscreen\n";
-        outputs.push_back(std::async(std::launch::async,
-            [arguments = std::vector<std::string> { "--backend", run.backend.baseUrl(), "--home",
-                 run.home.path(), "--echo" },
-                commands] { return runZorvik(arguments, commands); }));
-    }
+INSTANTIATE_TEST_SUITE_P(SlowAnswers, SendOutcomeTest,
+    ::testing::Values(SlowAnswer { "AnAnswerAfter20Seconds", 20, true, "Sent" },
+        // Nothing was made, so the check after the lost connection finds nothing.
+        SlowAnswer { "NoAnswerInAMinute", 60, false, "Oops" }),
+    [](const auto& info) { return std::string(info.param.name); });
 
-    for (std::size_t index = 0; index < runs.size(); ++index) {
-        const auto& answer = answers[index];
-        SCOPED_TRACE(answer.name);
-        auto run = outputs[index].get();
-        EXPECT_EQ(run.status, 0) << run.output;
-        const std::regex overlay(std::string("\\) \"") + answer.word + "\"\n");
-        std::size_t shown = 0;
-        std::size_t after = 0;
-        auto screens = screensAfter(run.output, "> tap No, send now");
-        for (const auto& screen : screens) {
-            if (std::regex_search(screen + "\n", overlay)) {
-                EXPECT_NE(screen.find("top: CreateInvoiceViewController"), std::string::npos) << screen;
-                EXPECT_EQ(after, 0u) << "the overlay came back:\n" << screen;
-                ++shown;
-            } else if (shown > 0 && screen.find(answer.afterwards) != std::string::npos) {
-                ++after;
-            }
-        }
-        ASSERT_FALSE(screens.empty()) << run.output;
-        EXPECT_GT(shown, 0u) << "the \"" << answer.word << "\" overlay never showed; the last screen:\n"
-                             << screens.back();
-        EXPECT_GT(after, 0u) << "nothing followed the overlay; the last screen:\n" << screens.back();
-    }
+/// The screen the program printed after the command `command`, up to the next command.
+std::string screenAfter(const std::string& output, const std::string& command)
+{
+    auto at = output.find("> " + command + "\n");
+    if (at == std::string::npos)
+        return "";
+    at = output.find("\nscreen ", at);
+    return at == std::string::npos ? "" : output.substr(at, output.find("\n> ", at) - at);
+}
+
+TEST(SendOutcomeProgramTest, TheProgramShowsTheOutcomeOfALateAnswerForItsSecond)
+{
+    ::testing::Backend backend;
+    ::testing::TemporaryDirectory home;
+    ASSERT_TRUE(backend.state().addAccount(
+        "slow@zorvik.test", "1234", platform::foundation::Dictionary::make({ { "name", "Slow Ltd" } })));
+    backend.delayRoute("POST", kInvoicePosts, 2);
+    // Logs in, fills in an invoice to a client of the company register and sends it; each answer of the
+    // back-end is waited for by what it brings on screen.
+    const std::string commands = "tap Log in\n"
+                                 "wait 0.5\n"
+                                 "type slow@zorvik.test\n"
+                                 "tap Next\n"
+                                 "wait 0.5\n"
+                                 "tap 1\ntap 2\ntap 3\ntap 4\n"
+                                 "expect New invoice\n"
+                                 "wait 0.5\n"
+                                 "tap New invoice\n"
+                                 "wait 0.5\n"
+                                 "tap £0.00\n"
+                                 "type 45000\n"
+                                 "tap Next\n"
+                                 "type Website design\n"
+                                 "return\n"
+                                 "wait 0.5\n"
+                                 "type quillon\n"
+                                 "expect Quillon Legal Services Ltd\n"
+                                 "tap Quillon Legal Services Ltd\n"
+                                 "wait 0.5\n"
+                                 "tap done\n"
+                                 "wait 0.5\n"
+                                 "type accounts@quillon.example\n"
+                                 "return\n"
+                                 "tap Send\n"
+                                 "wait 0.5\n"
+                                 "tap No, send now\n"
+                                 "expect Sent\n"
+                                 "wait 2\n"
+                                 "screen\n";
+
+    auto run = runZorvik({ "--backend", backend.baseUrl(), "--home", home.path(), "--echo" }, commands);
+
+    // A failed command stops the script: the overlay showed when the program exits with 0.
+    EXPECT_EQ(run.status, 0) << run.output;
+    auto after = screenAfter(run.output, "wait 2");
+    EXPECT_EQ(after.find(") \"Sent\"\n"), std::string::npos) << "the overlay stays past its second:\n" << after;
+    EXPECT_NE(after.find("top: FoldersViewControllerObjc"), std::string::npos) << after;
 }
 
 }

@@ -14,6 +14,17 @@ namespace zorvik::test {
 /// The standalone back-end on a port of its own, and a device folder, for each test of the zorvik program.
 class StandaloneBackendTest : public ::testing::Test {
 protected:
+    StandaloneBackendTest() = default;
+    /// The back-end started with `options` too (zorvik-backend's, such as "--delay", "1").
+    explicit StandaloneBackendTest(const std::vector<std::string>& options)
+        : m_backend([&] {
+            std::vector<std::string> arguments { ZORVIK_BACKEND_PROGRAM, "--port", "0", "--watch-stdin" };
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            return arguments;
+        }())
+    {
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(m_backend.started());

@@ -97,7 +97,7 @@ TEST_F(ZorvikProgramTest, TheDemoSignsUpWritesSendsDuplicatesAndDeletesInvoicesA
     EXPECT_THAT(run.output, HasSubstr("\"Let's get paid!\""));
     EXPECT_THAT(between(run.output, "> tap 8 digits", "> tap OK"), HasSubstr("\"Check your details\""));
 
-    auto sent = between(run.output, "> tap Send\n> wait 2", "> swipe");
+    auto sent = between(run.output, "> tap Send\n> # the invoice, in the To-Do list", "> swipe");
     EXPECT_THAT(sent, HasSubstr("Button (0, 64, 160, 44) \"To-Do\" [disabled]")) << "the To-Do list shows";
     EXPECT_THAT(sent, HasSubstr("\"outstanding\""));
     EXPECT_THAT(sent, HasSubstr("\"to Quillon Legal Services Ltd\""));

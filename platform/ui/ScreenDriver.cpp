@@ -282,6 +282,14 @@ std::string ScreenDriver::screen()
 
 std::string ScreenDriver::expect(const std::string& text)
 {
+    if (m_expectLimit > std::chrono::milliseconds(0)) {
+        foundation::mainQueue().runUntil(
+            [&] {
+                Found shown = findShown(shownWindow(), text);
+                return !shown.views.empty() || !shown.items.empty();
+            },
+            m_expectLimit);
+    }
     Found found = findShown(shownWindow(), text);
     if (found.views.empty() && found.items.empty())
         throw ScreenDriverError("the screen does not show \"" + text + "\"" + meant(text));

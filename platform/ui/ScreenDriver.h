@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <iosfwd>
 #include <memory>
@@ -68,10 +69,15 @@ public:
     /// The screen as text: the controllers shown (root, stack, presented, alerts), the keyboard, the status
     /// bar, and the window's view tree without hidden views.
     std::string screen();
-    /// Checks that something shows `text`, found as tap() finds things (within reach or not); otherwise
-    /// throws ScreenDriverError saying so. Returns a note, "\"<text>\" shows only cut, as \"<drawn>\"", when
-    /// everything showing it draws it cut ("" when something shows it whole).
+    /// Checks that something shows `text`, found as tap() finds things (within reach or not), waiting for it
+    /// up to the limit setExpectLimit() gave; otherwise throws ScreenDriverError saying so. Returns a note,
+    /// "\"<text>\" shows only cut, as \"<drawn>\"", when everything showing it draws it cut ("" when
+    /// something shows it whole).
     std::string expect(const std::string& text);
+    /// How long expect() waits for its text to show, running the main queue meanwhile (in real time, so that
+    /// answers from other threads arrive and a clock kept in step with real time moves on), looking after
+    /// every turn. Zero, the default, looks once: a test on a virtual clock moves time itself.
+    void setExpectLimit(std::chrono::milliseconds limit) { m_expectLimit = limit; }
 
     /// A command line, trimmed, and split into its first word and the rest.
     struct Command {
@@ -104,6 +110,7 @@ private:
     std::pair<std::shared_ptr<ScrollView>, bool> swipeable(const std::string& text) const;
 
     std::shared_ptr<Window> m_window;
+    std::chrono::milliseconds m_expectLimit { 0 };
 };
 
 }

@@ -16,8 +16,9 @@ std::optional<Number> parseNumber(std::string_view text, Number minimum, Number 
 {
     Number value {};
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < minimum
-        || value > maximum)
+    // Written so that a number that is none (a "nan" read as seconds) is refused too.
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()
+        || !(value >= minimum && value <= maximum))
         return std::nullopt;
     return value;
 }
@@ -79,6 +80,12 @@ ParsedOptions parseOptions(int argc, char** argv)
             options.stateFile = argv[++i];
             if (options.stateFile.empty())
                 return refused("--state needs a file");
+        } else if (argument == "--delay" && hasValue) {
+            auto delay = parseNumber(argv[++i], 0.0, 600.0);
+            if (!delay)
+                return refused(
+                    "--delay takes a number of seconds from 0 to 600, not \"" + std::string(argv[i]) + "\"");
+            options.delay = *delay;
         } else if (argument == "--fail" && i + 3 < argc) {
             Failure failure { argv[i + 1], argv[i + 2], 0, std::nullopt };
             auto status = parseNumber(argv[i + 3], 100, 599);
@@ -103,7 +110,8 @@ ParsedOptions parseOptions(int argc, char** argv)
             }
             options.failures.push_back(std::move(failure));
         } else if (argument == "--account" || argument == "--log" || argument == "--port"
-            || argument == "--reports" || argument == "--state" || argument == "--fail") {
+            || argument == "--reports" || argument == "--state" || argument == "--delay"
+            || argument == "--fail") {
             return refused(std::string(argument)
                 + (argument == "--fail" ? " needs METHOD PATTERN STATUS" : " needs a value"));
         } else {

@@ -35,6 +35,8 @@ struct Options {
     std::string reportsDirectory;
     std::string stateFile;
     std::vector<Failure> failures;
+    /// How late every answer goes out, in seconds (0: as soon as it is ready).
+    double delay { 0 };
 };
 
 /// The options, or why the arguments were refused.

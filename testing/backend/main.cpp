@@ -2,7 +2,7 @@
 // trying the client by hand.
 //
 //     zorvik-backend [--port N] [--watch-stdin] [--state FILE] [--account E-MAIL:PIN]... [--log FILE]
-//                    [--reports DIR] [--fail METHOD PATTERN STATUS [COUNT]]...
+//                    [--reports DIR] [--delay SECONDS] [--fail METHOD PATTERN STATUS [COUNT]]...
 //     zorvik-backend --help
 //
 // Serves on 127.0.0.1 only, on port N (0, the default, lets the system pick
@@ -22,6 +22,7 @@
 // connection shows the status "dropped". The log never holds a query, a header or a body.
 // With --reports, each crash report the kit service stores is written into DIR/<report id> ("-" for a
 // report without one), one file per file part under the part's name, inflated.
+// With --delay, every answer of the services goes out SECONDS late, as over a slow phone network.
 // Each --fail answers requests of METHOD ("*" for any) whose path matches PATTERN (segments ":name" and a
 // final "*") with STATUS and an error body: the next COUNT of them, or all without a count.
 // Exit status: 0 after a stop (or the help), 2 for bad arguments (a malformed or repeated
@@ -216,6 +217,7 @@ const char* const kHelp
       "  --help, -h               print this help and stop\n"
       "\n"
       "failure hooks:\n"
+      "  --delay SECONDS          send every answer SECONDS late (0 to 600), as a slow network does\n"
       "  --fail METHOD PATTERN STATUS [COUNT]\n"
       "                           answer requests of METHOD (\"*\": any) on paths matching PATTERN\n"
       "                           (\":name\" segments, a final \"*\") with STATUS and an error body, the\n"
@@ -241,7 +243,7 @@ int main(int argc, char** argv)
 {
     const char* usage = "usage: zorvik-backend [--port N] [--watch-stdin] [--state FILE] [--account "
                         "E-MAIL:PIN]... [--log FILE]"
-                        " [--reports DIR] [--fail METHOD PATTERN STATUS [COUNT]]...\n";
+                        " [--reports DIR] [--delay SECONDS] [--fail METHOD PATTERN STATUS [COUNT]]...\n";
     auto parsed = testing::program::parseOptions(argc, argv);
     if (!parsed.options) {
         std::cerr << "zorvik-backend: " << parsed.error << "\n" << usage;
@@ -319,6 +321,8 @@ int main(int argc, char** argv)
         }
         for (const auto& failure : options->failures)
             backend.failRoute(failure.method, failure.pattern, failure.status, failure.times);
+        if (options->delay > 0)
+            backend.delayRoute("*", "/*", options->delay);
         std::unique_ptr<Relay> relay;
         auto port = backend.port();
         if (options->port != 0) {

@@ -121,13 +121,16 @@ void withdrawUnanswered(Slot& slot)
 // How often a capture looks again whether a thread it waits for past the first limit still answers soon.
 constexpr std::int64_t kRunnableCheckNanoseconds { 10'000'000 };
 
-// Whether thread `tid` answers as soon as it runs: runnable, and the signal open or the thread still in its
-// start. One asleep, or one that has blocked the signal since it was asked, does not.
+// Whether thread `tid`, asked and not answered yet, answers as soon as it runs: runnable, and either able to
+// take the signal (open, or the thread still in its start) or taking it now: no longer pending, the thread is
+// in the handler, which runs with the signal blocked and may be held up (a busy machine) before it answers.
+// One asleep, or one that has blocked the signal since it was asked, does not.
 bool answersSoon(pid_t tid)
 {
     EMBThreadStatus status;
+    int signal = EMBThreadSuspensionSignal();
     return EMBThreadStatusRead(tid, &status) && status.runnable
-        && EMBThreadStatusTakes(status, EMBThreadSuspensionSignal());
+        && (EMBThreadStatusTakes(status, signal) || !EMBThreadStatusHas(status.pending, signal));
 }
 
 // Waits for the answer of `slot` until the request's limit, then on for as long as its thread answers soon,

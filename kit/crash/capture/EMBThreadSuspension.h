@@ -33,9 +33,9 @@ void EMBThreadSuspensionInstall();
 /// registers into a slot reserved for it and waits on a futex until resumed; a thread asleep with the signal
 /// blocked (and not in its start) is not asked. Starts one limit, kEMBSuspensionAnswerTimeoutNanoseconds, for
 /// all the answers together; past it the capture waits only for threads that answer as soon as they run
-/// (EMBProcFiles.h: EMBThreadStatusTakes), until kEMBSuspensionRunnableAnswerTimeoutNanoseconds from the
-/// request at most. A thread that has not answered by then (one busy with the signal blocked) stays running
-/// and has no registers. Until EMBThreadSuspensionResume each thread asked, and the calling one, runs with
+/// (runnable, and taking the signal already or able to: EMBProcFiles.h, EMBThreadStatusTakes), until
+/// kEMBSuspensionRunnableAnswerTimeoutNanoseconds from the request at most. A thread that has not answered by
+/// then (one busy with the signal blocked) stays running and has no registers. Until EMBThreadSuspensionResume each thread asked, and the calling one, runs with
 /// the kernel's shortest time slice, so that a busy machine runs it as soon as it is woken rather than after
 /// the running threads' slices; each takes its own slice back as it goes on. No heap, no lock: safe in a
 /// signal handler. One capture at a time.

@@ -123,6 +123,10 @@ TEST(BackendProgramTest, RefusesBadArgumentsSayingWhatIsWrong)
         { { "--account", ":1234" }, "--account takes E-MAIL:PIN, not \":1234\"" },
         { { "--account", "ann@x.com:1234", "--account", "ANN@x.com:5678" },
             "cannot open the account ANN@x.com" },
+        { { "--delay" }, "--delay needs a value" },
+        { { "--delay", "soon" }, "--delay takes a number of seconds from 0 to 600, not \"soon\"" },
+        { { "--delay", "-1" }, "--delay takes a number of seconds from 0 to 600, not \"-1\"" },
+        { { "--delay", "nan" }, "--delay takes a number of seconds from 0 to 600, not \"nan\"" },
     };
     for (const auto& test : refused) {
         SCOPED_TRACE(test.arguments.back());
@@ -141,13 +145,13 @@ TEST(BackendProgramTest, HelpTellsTheOptionsAndStops)
         auto text = program.readAll(5s);
         EXPECT_TRUE(text.starts_with("usage: zorvik-backend [--port N]")) << text;
         for (const char* option : { "--port", "--watch-stdin", "--state", "--account", "--log", "--reports",
-                 "--companies", "--fail" })
+                 "--companies", "--delay", "--fail" })
             EXPECT_NE(text.find("\n  " + std::string(option) + " "), std::string::npos) << option;
         for (const char* service :
             { "API", "company search", "configuration", "photos", "kit settings", "kit registration",
                 "crash reports", "analytics", "attribution", "conversion", "activity", "beta" })
             EXPECT_NE(text.find("\n  " + std::string(service)), std::string::npos) << service;
-        EXPECT_NE(text.find("\nfailure hooks:\n  --fail "), std::string::npos);
+        EXPECT_NE(text.find("\nfailure hooks:\n  --delay "), std::string::npos);
         EXPECT_EQ(program.wait(30s), 0);
     }
 }
@@ -325,6 +329,25 @@ TEST(BackendProgramTest, WritesReportsAsFilesAndFailsTheRoutesItIsTold)
     };
     EXPECT_EQ(read(reports / "7d3c" / "signal.embrecord"), signal);
     EXPECT_EQ(read(reports / "7d3c" / "metadata.embrecord"), "{}\n");
+}
+
+TEST(BackendProgramTest, SendsEveryAnswerAsLateAsItIsTold)
+{
+    auto program = startBackend({ "--port", "0", "--watch-stdin", "--delay", "1.5" });
+    ASSERT_TRUE(program.started());
+    int port = portOf(firstLine(program));
+    ASSERT_NE(port, 0);
+
+    httplib::Client http("127.0.0.1", port);
+    for (const char* path : { "/", "/companies?search_term=kestrel", "/api/freelancers/1" }) {
+        SCOPED_TRACE(path);
+        auto asked = std::chrono::steady_clock::now();
+        auto answer = http.Get(path);
+        ASSERT_TRUE(answer);
+        EXPECT_GE(std::chrono::steady_clock::now() - asked, 1500ms);
+    }
+    program.closeInput();
+    EXPECT_EQ(program.wait(30s), 0);
 }
 
 TEST(BackendProgramTest, RefusesBadFailuresAndReports)

@@ -17,7 +17,10 @@
 #include <atomic>
 #include <csignal>
 #include <fstream>
+#include <poll.h>
 #include <string>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -198,36 +201,71 @@ TEST_F(EMBProcessTest, AThreadThatCannotAnswerIsListedWithoutRegistersAndTheCapt
     }
 }
 
+// Whether thread `tid` of this process sleeps, as /proc tells.
+bool sleeps(pid_t tid)
+{
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("State:"))
+            return line.find("S (sleeping)") != std::string::npos;
+    }
+    return false;
+}
+
+// Whether the calling thread has been sent the stopping signal and not taken it yet.
+bool askedToStop()
+{
+    sigset_t pending;
+    sigpending(&pending);
+    return sigismember(&pending, EMBThreadSuspensionSignal()) == 1;
+}
+
 TEST_F(EMBProcessTest, AThreadStillInItsStartIsAskedWaitedForAndWalked)
 {
     // A thread in its start runs with every signal blocked, the C library's own too, which only the library
-    // (or a sanitizer's runtime) blocks. This one stays so, busy, well past the first limit, or asleep for a
-    // moment (as on a lock of its start) when the capture asks; then it opens them.
+    // (or a sanitizer's runtime) blocks. This one stays so until the capture has asked it: then it stays
+    // busy, well past the first limit, or, asleep when asked (as on a lock of its start), it wakes; then it
+    // opens them. It goes by the request, not by the clock: a busy machine may run the capture late, and a
+    // thread that had ended by then could not be walked.
     for (bool busy : { true, false }) {
         SCOPED_TRACE(busy ? "busy" : "asleep");
         std::atomic<bool> blocked { false };
         std::atomic<pid_t> tid { 0 };
+        // Written once the capture is over, so that the thread ends even when it was never asked.
+        int over = eventfd(0, EFD_CLOEXEC);
+        ASSERT_GE(over, 0);
         std::thread late([&] {
             std::uint64_t all = ~std::uint64_t(0);
             std::uint64_t before = 0;
             syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &before, sizeof all);
+            // Readable while the stopping signal is pending; only looked at, so the signal stays pending.
+            sigset_t stopping;
+            sigemptyset(&stopping);
+            sigaddset(&stopping, EMBThreadSuspensionSignal());
+            int asked = signalfd(-1, &stopping, SFD_CLOEXEC);
             tid = pid_t(syscall(SYS_gettid));
             blocked = true;
             if (busy) {
+                pollfd ended { over, POLLIN, 0 };
+                while (!askedToStop() && poll(&ended, 1, 0) == 0) { }
                 auto until = std::chrono::steady_clock::now()
                     + 2 * std::chrono::nanoseconds(kEMBSuspensionAnswerTimeoutNanoseconds);
                 while (std::chrono::steady_clock::now() < until) { }
             } else {
-                std::this_thread::sleep_for(
-                    std::chrono::nanoseconds(kEMBSuspensionAnswerTimeoutNanoseconds) / 4);
+                pollfd either[] { { asked, POLLIN, 0 }, { over, POLLIN, 0 } };
+                poll(either, 2, -1);
             }
+            close(asked);
             syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
         });
-        while (!blocked)
+        while (!blocked || (!busy && !sleeps(tid)))
             std::this_thread::yield();
         EMBProcess process;
         auto threads = captureThreads(&process);
+        std::uint64_t one = 1;
+        EXPECT_EQ(write(over, &one, sizeof one), ssize_t(sizeof one));
         late.join();
+        close(over);
         ASSERT_TRUE(threads);
         EXPECT_TRUE(m_allStopped);
         auto at = std::find(process.threads, process.threads + process.threadCount, tid.load());
