@@ -30,7 +30,7 @@ struct DispatchQueue::State {
     /// How many tasks may be under way at once: one on a serial queue, its thread count on a concurrent one.
     std::size_t width { 1 };
     bool stopping { false };
-    /// The queue's label, for crash reports: lives as long as the last of its threads.
+    /// The queue's label, for crash reports: lives as long as the last of its threads and sync() calls.
     std::string label;
 };
 
@@ -105,14 +105,20 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, std::size_t threadCou
 
 DispatchQueue::~DispatchQueue()
 {
+    // From one of the queue's tasks (on its own thread or by sync() on another), that task is under way: the
+    // queue's threads finish what is left once it has returned. From anywhere else, what is left finishes
+    // first, sync() calls that wait for their turn among it.
+    bool fromTask = holdsQueue(m_state.get());
     {
-        std::lock_guard lock(m_state->mutex);
+        std::unique_lock lock(m_state->mutex);
+        if (!fromTask)
+            m_state->idle.wait(lock, [&] { return m_state->work.empty() && m_state->running == 0; });
         m_state->stopping = true;
     }
     m_state->wake.notify_all();
     // From a task that sync() runs on another thread, the queue's threads cannot start what is left until
     // that task has returned: they are all let go, and finish the work after it.
-    bool callersTurn = holdsQueue(m_state.get())
+    bool callersTurn = fromTask
         && std::none_of(m_threads.begin(), m_threads.end(),
             [](const std::thread& thread) { return thread.get_id() == std::this_thread::get_id(); });
     for (auto& thread : m_threads) {
@@ -148,18 +154,20 @@ void DispatchQueue::sync(const std::function<void()>& task)
     // The task runs here, on the caller's thread, as the queue's task: the thread holds the queue and carries
     // its label meanwhile, so that a crash inside (an exception that nothing catches among them) is reported
     // where it happened, on the queue. An exception that is caught passes to the caller as from any call.
-    // `this` is not touched once the task has begun: the task may destroy the queue.
-    bool reentered = holdsQueue(m_state.get());
+    // From here on the call holds the queue's state of its own and touches `this` no more: the queue may be
+    // destroyed while the call waits for its turn, and by the task.
+    std::shared_ptr<State> state = m_state;
+    bool reentered = holdsQueue(state.get());
     if (!reentered) {
-        std::unique_lock lock(m_state->mutex);
-        if (m_state->work.empty() && m_state->running < m_state->width) {
-            ++m_state->running;
+        std::unique_lock lock(state->mutex);
+        if (state->work.empty() && state->running < state->width) {
+            ++state->running;
         } else {
             // Behind the work posted before: a queue's thread gives the turn when it comes.
             bool turnGiven = false;
-            m_state->work.push_back({ {}, &turnGiven });
-            m_state->wake.notify_one();
-            m_state->turns.wait(lock, [&] { return turnGiven; });
+            state->work.push_back({ {}, &turnGiven });
+            state->wake.notify_one();
+            state->turns.wait(lock, [&] { return turnGiven; });
         }
     }
     struct Turn {
@@ -180,7 +188,7 @@ void DispatchQueue::sync(const std::function<void()>& task)
             else
                 state->wake.notify_all();
         }
-    } turn { m_state, !reentered };
+    } turn { std::move(state), !reentered };
     t_heldQueue = &turn.held;
     task();
 }

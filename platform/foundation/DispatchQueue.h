@@ -15,10 +15,12 @@ namespace platform::foundation {
 /// with mainQueue().async(...).
 ///
 /// Destroying the queue lets every task already posted finish (including
-/// tasks those tasks post), then joins its threads. A queue may be destroyed
-/// from one of its own tasks: that thread is then let go rather than joined;
-/// from a task that sync() runs on another thread, all its threads are let
-/// go, and finish the posted work once that task has returned.
+/// tasks those tasks post, and the tasks of sync() calls that wait for their
+/// turn or run), then joins its threads. A queue may be destroyed from one of
+/// its own tasks: that thread is then let go rather than joined; from a task
+/// that sync() runs on another thread, all its threads are let go, and finish
+/// the posted work once that task has returned. Either way a sync() call that
+/// waits for its turn still gets it.
 class DispatchQueue {
 public:
     enum class Kind { Serial, Concurrent };
