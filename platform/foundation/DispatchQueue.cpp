@@ -3,6 +3,7 @@
 #include "platform/foundation/AlternateSignalStack.h"
 #include "platform/foundation/QueueLabels.h"
 #include "platform/foundation/TurnHandover.h"
+#include "platform/foundation/WorkerThread.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -223,14 +224,14 @@ DispatchQueue::DispatchQueue(std::string label, Kind kind, std::size_t threadCou
     m_state->label = m_label;
     m_state->width = kind == Kind::Serial ? 1 : std::max<std::size_t>(threadCount, 1);
     for (std::size_t index = 0; index < m_state->width; ++index) {
-        m_threads.emplace_back([state = m_state] {
+        m_threads.push_back(WorkerThread::start([state = m_state] {
             // A fault on the queue is still reported when it overflowed the thread's stack.
             AlternateSignalStack signalStack;
             HeldQueue own { state.get(), nullptr };
             t_heldQueue = &own;
             QueueLabels::Scope label { state->label.c_str() };
             state->runTasks();
-        });
+        }));
     }
 }
 
