@@ -9,8 +9,8 @@
 
 namespace hopping {
 
-/// The dispatch queue as it was while a sync() that had to wait ran its task on the queue's own thread: posted
-/// as a task, with the caller waiting for it on a condition of its own. Kept for the contended sync()
+/// The dispatch queue as it was while a sync() that had to wait ran its task on the queue's own thread:
+/// posted as a task, with the caller waiting for it on a condition of its own. Kept for the contended sync()
 /// benchmark, which measures the queue of the platform against it in the same run. Only an idle serial queue
 /// ran a sync() task on the caller's thread.
 class DispatchQueue {

@@ -6,6 +6,7 @@
 #include "platform/foundation/WorkerThread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -13,6 +14,19 @@
 #include <stdexcept>
 
 namespace platform::foundation {
+namespace {
+
+/// How long a sync() call that waits spins before it sleeps: longer than the turns of a busy queue take to
+/// come round a few callers, also on a machine whose processors all have other threads to run; shorter than
+/// the tasks that keep a queue busy for long.
+constexpr std::chrono::microseconds kCallerSpin { 20 };
+
+/// How long a thread of the queue spins before it sleeps while posted work waits for a turn that a sync()
+/// call holds: the turn comes back as soon as the caller's task has run, and the work waits for this thread
+/// to wake up when it sleeps.
+constexpr std::chrono::microseconds kThreadSpin { 200 };
+
+}
 
 /// What the queue's threads and the callers of sync() share. Each turn is handed to the one thread that takes
 /// it: the sync() call at the front of the work, or an idle thread of the queue for a posted task there.
@@ -91,7 +105,8 @@ struct DispatchQueue::State {
     /// thread that is between tasks. Once a stopping queue has no work left, its idle threads are let go.
     void handOutTurns()
     {
-        for (auto task = startableTask(); task != work.end() && idleThreads != nullptr; task = startableTask()) {
+        for (auto task = startableTask(); task != work.end() && idleThreads != nullptr;
+             task = startableTask()) {
             IdleThread* thread = idleThreads;
             idleThreads = thread->next;
             thread->task = std::move(task->task);
@@ -126,7 +141,7 @@ struct DispatchQueue::State {
         work.push_back({ {}, &turn });
         for (;;) {
             lock.unlock();
-            if (turn.wait(true) == TurnHandover::Outcome::Handed)
+            if (turn.wait(kCallerSpin) == TurnHandover::Outcome::Handed)
                 return;
             // Woken to take the turn that was left free: another caller may have taken it meanwhile.
             lock.lock();
@@ -149,7 +164,7 @@ struct DispatchQueue::State {
         idleThreads = &self;
         bool comesSoon = !work.empty();
         lock.unlock();
-        self.turn.wait(comesSoon);
+        self.turn.wait(comesSoon ? kThreadSpin : std::chrono::microseconds::zero());
         return std::move(self.task);
     }
 

@@ -50,8 +50,8 @@ public:
     /// the queue (also from deeper within sync() calls on other queues), it runs `task` at once (waiting
     /// would never end). An exception that escapes `task` passes to the caller as from any call.
     /// Calls that wait get their turns in order, each handed to its caller alone. A caller found asleep when
-    /// its turn comes is woken to take it, and meanwhile (once for each call) the turn goes to the posted task
-    /// right behind it or to a sync() call that comes with no posted task waiting, rather than stand idle.
+    /// its turn comes is woken to take it, and meanwhile (once for each call) the turn goes to the posted
+    /// task right behind it or to a sync() call that comes with no posted task waiting.
     void sync(const std::function<void()>& task);
 
     /// Waits until every task posted so far has finished and no task is running. Throws std::logic_error

@@ -9,13 +9,8 @@
 namespace platform::foundation {
 namespace {
 
-/// How long a waiter spins before it sleeps: longer than the turns of a busy queue take to come round a
-/// few callers, also on a machine whose processors all have other threads to run; shorter than the tasks
-/// that keep a queue busy for long.
-constexpr std::chrono::microseconds kHandoverSpin { 20 };
-
-/// How long of that it spins without giving its processor away, as a thread handed the turn at once runs
-/// the task at once.
+/// The first part of a spin, in which the waiter keeps its processor: handed the turn then, it runs its task
+/// at once.
 constexpr std::chrono::microseconds kHandoverTightSpin { 2 };
 
 /// Spins between two looks at the clock.
@@ -38,9 +33,9 @@ long futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value)
 
 }
 
-TurnHandover::Outcome TurnHandover::wait(bool comesSoon)
+TurnHandover::Outcome TurnHandover::wait(std::chrono::microseconds spin)
 {
-    if (!comesSoon || !spinWhileWaiting()) {
+    if (spin.count() <= 0 || !spinWhileWaiting(spin)) {
         std::uint32_t expected = Waiting;
         if (m_state.compare_exchange_strong(expected, Asleep, std::memory_order_acquire)) {
             while (m_state.load(std::memory_order_acquire) == Asleep)
@@ -63,7 +58,7 @@ void TurnHandover::nudge()
         futex(m_state, FUTEX_WAKE, 1);
 }
 
-bool TurnHandover::spinWhileWaiting()
+bool TurnHandover::spinWhileWaiting(std::chrono::microseconds spin)
 {
     auto start = std::chrono::steady_clock::now();
     for (;;) {
@@ -73,7 +68,7 @@ bool TurnHandover::spinWhileWaiting()
             relaxWhileSpinning();
         }
         auto spun = std::chrono::steady_clock::now() - start;
-        if (spun >= kHandoverSpin)
+        if (spun >= spin)
             return false;
         if (spun >= kHandoverTightSpin)
             sched_yield();

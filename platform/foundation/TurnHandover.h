@@ -1,24 +1,25 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace platform::foundation {
 
 /// One thread's wait for a turn that another thread hands it, waking that thread alone. The waiter spins for
-/// a while, within which the turns of a busy queue come (giving its processor to other threads as it goes, on
-/// a machine with more of them than processors), then sleeps on a futex. A waiter that sleeps may be nudged
-/// rather than handed the turn: woken to come and take it itself. For one wait: the waiter may destroy the
-/// object once wait() returns, and hand() touches its memory no more once the waiter can see the turn (a
-/// wake-up may still reach the address, and every futex waiter takes a wake-up that finds nothing changed as
-/// one).
+/// a while, within which the turns of a busy queue come (giving its processor to other threads as it goes,
+/// past its first microseconds, on a machine with more of them than processors), then sleeps on a futex. A
+/// waiter that sleeps may be nudged rather than handed the turn: woken to come and take it itself. For one
+/// wait: the waiter may destroy the object once wait() returns, and hand() touches its memory no more once
+/// the waiter can see the turn (a wake-up may still reach the address, and every futex waiter takes a wake-up
+/// that finds nothing changed as one).
 class TurnHandover {
 public:
     enum class Outcome { Handed, Nudged };
 
-    /// Returns once hand() or nudge() has been called: at once when it has been already. Spins first when
-    /// `comesSoon`, else goes to sleep at once.
-    Outcome wait(bool comesSoon);
+    /// Returns once hand() or nudge() has been called: at once when it has been already. Spins for up to
+    /// `spin` first (none: goes to sleep at once).
+    Outcome wait(std::chrono::microseconds spin);
 
     /// Whether the waiter is awake, waiting to be handed the turn: one handed it takes it at once.
     bool awake() const { return m_state.load(std::memory_order_acquire) == Waiting; }
@@ -40,7 +41,7 @@ private:
     enum : std::uint32_t { Waiting, Asleep, Nudged, Handed };
 
     /// Whether hand() or nudge() came within the spin.
-    bool spinWhileWaiting();
+    bool spinWhileWaiting(std::chrono::microseconds spin);
 
     std::atomic<std::uint32_t> m_state { Waiting };
 };

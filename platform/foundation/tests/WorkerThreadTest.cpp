@@ -27,8 +27,8 @@ sigset_t signalMaskOfThisThread()
 }
 
 /// The signals sent to a process that an app may take on a thread of its own.
-constexpr int kProcessSignals[] { SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGABRT, SIGALRM, SIGCHLD,
-    SIGPIPE };
+constexpr int kProcessSignals[] { SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGABRT, SIGALRM,
+    SIGCHLD, SIGPIPE };
 
 // A queue's threads, and a thread one of its tasks starts, block the signals sent to the process and leave
 // open the faults and the two signals crash capture sends to single threads; the thread that starts them
@@ -58,7 +58,8 @@ TEST(WorkerThread, AQueuesThreadsLeaveTheProcesssSignalsToTheAppsThreads)
     }
     sigset_t after = signalMaskOfThisThread();
     for (int signal = 1; signal <= SIGRTMAX; ++signal)
-        EXPECT_EQ(sigismember(&before, signal), sigismember(&after, signal)) << "the caller's mask, " << signal;
+        EXPECT_EQ(sigismember(&before, signal), sigismember(&after, signal))
+            << "the caller's mask, " << signal;
 }
 
 /// How the app in a child process takes a signal sent to the process.
@@ -135,7 +136,9 @@ void appTakesHandler(int)
     while (g_appTakesTakenOn == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     pid_t takenOn = g_appTakesTakenOn;
-    _exit(takenOn == 0 ? NeverTaken : takenOn == g_appTakesThread ? TakenOnTheAppsThread : TakenOnAnotherThread);
+    _exit(takenOn == 0                    ? NeverTaken
+            : takenOn == g_appTakesThread ? TakenOnTheAppsThread
+                                          : TakenOnAnotherThread);
 }
 
 /// Runs the app's side in a child, sends it the case's signal as another process would, and answers the
@@ -176,7 +179,8 @@ TEST(WorkerThread, ASignalSentToTheProcessReachesTheAppsOwnThread)
             SCOPED_TRACE(std::string(c.name) + (queues ? ", with the platform's queues" : ", no queues"));
             int status = sendSignalToApp(c.takes, queues);
             if (!WIFEXITED(status)) {
-                ADD_FAILURE() << "ended by signal " << (WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "none");
+                const char* signal = WIFSIGNALED(status) ? strsignal(WTERMSIG(status)) : "none";
+                ADD_FAILURE() << "ended by signal " << signal;
                 continue;
             }
             EXPECT_EQ(WEXITSTATUS(status), TakenOnTheAppsThread)
