@@ -15,10 +15,12 @@ namespace platform::foundation {
 /// with mainQueue().async(...).
 ///
 /// Destroying the queue lets every task already posted finish (including
-/// tasks those tasks post), then joins its threads. A queue may be destroyed
-/// from one of its own tasks: that thread is then let go rather than joined;
-/// from a task that sync() runs on another thread, all its threads are let
-/// go, and finish the posted work once that task has returned.
+/// tasks those tasks post, and the tasks of sync() calls that wait for their
+/// turn or run), then joins its threads. A queue may be destroyed from one of
+/// its own tasks: that thread is then let go rather than joined; from a task
+/// that sync() runs on another thread, all its threads are let go, and finish
+/// the posted work once that task has returned. Either way a sync() call that
+/// waits for its turn still gets it.
 class DispatchQueue {
 public:
     enum class Kind { Serial, Concurrent };
@@ -47,6 +49,9 @@ public:
     /// report names the queue) and no task of a serial queue starts. Called while the thread runs a task of
     /// the queue (also from deeper within sync() calls on other queues), it runs `task` at once (waiting
     /// would never end). An exception that escapes `task` passes to the caller as from any call.
+    /// Calls that wait get their turns in order, each handed to its caller alone. A caller found asleep when
+    /// its turn comes is woken to take it, and meanwhile (once for each call) the turn goes to the posted
+    /// task right behind it or to a sync() call that comes with no posted task waiting.
     void sync(const std::function<void()>& task);
 
     /// Waits until every task posted so far has finished and no task is running. Throws std::logic_error

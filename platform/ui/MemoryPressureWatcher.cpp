@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainQueue.h"
+#include "platform/foundation/WorkerThread.h"
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
@@ -208,7 +209,7 @@ MemoryPressureWatcher::MemoryPressureWatcher(
             ::close(source->descriptor);
         return;
     }
-    m_thread = std::thread([this, source] { watch(source); });
+    m_thread = foundation::WorkerThread::start([this, source] { watch(source); });
 }
 
 MemoryPressureWatcher::~MemoryPressureWatcher()

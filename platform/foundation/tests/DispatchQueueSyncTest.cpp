@@ -7,14 +7,17 @@
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::foundation {
 namespace {
@@ -74,6 +77,9 @@ struct SyncOutcome {
     std::string callerLabelAfter;
     /// Set when the task posted by a task of SyncScene::posted has run.
     std::shared_future<void> postedRan;
+    /// Set when the task of the sync() that another thread called while the task ran (SyncScene::waitingSync)
+    /// has run: true when on that thread.
+    std::shared_future<bool> waitingSyncRan;
 };
 
 /// One sync() call and all it touches, shared with the threads it runs on, so that a call that never returns
@@ -91,7 +97,53 @@ struct SyncScene {
     std::thread::id taskThread;
     /// For a task that posts one of its own.
     std::shared_ptr<std::promise<void>> posted { std::make_shared<std::promise<void>>() };
+    /// For a task that has another thread call sync() and wait for its turn.
+    std::shared_ptr<std::promise<bool>> waitingSync { std::make_shared<std::promise<bool>>() };
 };
+
+/// Whether thread `tid` of this process sleeps in a futex wait: on a lock, a condition or a queue's turn.
+bool sleepsInFutexWait(pid_t tid)
+{
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    file >> number;
+    return number == SYS_futex;
+}
+
+/// Waits until thread `tid` has gone to sleep for a wait that lasts (a queue's turn, a thread's end): asleep
+/// in a futex wait at two looks in a row, as a lock on the way is held only for moments. False past the
+/// limit.
+bool waitUntilAsleepInAWait(pid_t tid)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int asleepLooks = 0;
+    while (asleepLooks < 2) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        asleepLooks = sleepsInFutexWait(tid) ? asleepLooks + 1 : 0;
+    }
+    return true;
+}
+
+/// Has a thread of its own call sync() on `queue`, and returns once that call waits for its turn; its task
+/// sets `ran`, true when it runs on that thread, and touches nothing else: the caller may destroy the queue.
+/// Given `sleeper`, the task first waits until that thread sleeps in a wait.
+bool startSyncThatWaits(DispatchQueue& queue, std::shared_ptr<std::promise<bool>> ran, pid_t sleeper = 0)
+{
+    std::promise<pid_t> started;
+    auto tid = started.get_future();
+    std::thread([&queue, started = std::move(started), ran, sleeper]() mutable {
+        auto caller = std::this_thread::get_id();
+        started.set_value(gettid());
+        queue.sync([&] {
+            if (sleeper != 0)
+                waitUntilAsleepInAWait(sleeper);
+            ran->set_value(std::this_thread::get_id() == caller);
+        });
+    }).detach();
+    return waitUntilAsleepInAWait(tid.get());
+}
 
 std::string syncLabelOfThisThread()
 {
@@ -149,6 +201,7 @@ std::optional<SyncOutcome> callSyncFrom(SyncCaller caller, std::function<void(Sy
         scene->task = task;
         auto outcome = scene->outcome.get_future();
         auto postedRan = scene->posted->get_future().share();
+        auto waitingSyncRan = scene->waitingSync->get_future().share();
         switch (caller) {
         case SyncCaller::ThreadOnIdleQueue:
         case SyncCaller::ThreadOnIdleConcurrentQueue:
@@ -178,6 +231,7 @@ std::optional<SyncOutcome> callSyncFrom(SyncCaller caller, std::function<void(Sy
             return std::nullopt;
         auto result = outcome.get();
         result.postedRan = postedRan;
+        result.waitingSyncRan = waitingSyncRan;
         scene->other.reset();
         if (!busy || result.busyAtCall)
             return result;
@@ -198,17 +252,66 @@ TEST(DispatchQueueSync, TheTaskRunsOnTheCallersThreadUnderTheQueuesLabel)
     }
 }
 
+// What waits while the task destroys its queue: a posted task and, on a serial queue (whose turn the task
+// holds), another thread's sync().
 TEST(DispatchQueueSync, ATaskMayDestroyItsQueueWhileAnotherTaskWaits)
 {
     for (const auto& c : kSyncCallers) {
         SCOPED_TRACE(c.name);
-        auto outcome = callSyncFrom(c.caller, [](SyncScene& scene) {
+        bool serial = c.caller != SyncCaller::ThreadOnIdleConcurrentQueue
+            && c.caller != SyncCaller::ThreadOnBusyConcurrentQueue;
+        auto outcome = callSyncFrom(c.caller, [serial](SyncScene& scene) {
             scene.queue->async([posted = scene.posted] { posted->set_value(); });
+            if (serial) {
+                EXPECT_TRUE(startSyncThatWaits(*scene.queue, scene.waitingSync)) << "the sync() never waited";
+            }
             scene.queue.reset();
         });
         ASSERT_TRUE(outcome) << "sync() never returned: destroying the queue waited for the task itself";
         EXPECT_EQ(outcome->postedRan.wait_for(kSyncCallLimit), std::future_status::ready)
             << "the task posted before the queue went still ran";
+        if (!serial)
+            continue;
+        ASSERT_EQ(outcome->waitingSyncRan.wait_for(kSyncCallLimit), std::future_status::ready)
+            << "the waiting sync() never ran its task";
+        EXPECT_TRUE(outcome->waitingSyncRan.get()) << "its task ran on its caller's thread";
+    }
+}
+
+// The queue's owner destroys it while another thread's sync() waits for its turn behind the queue's own
+// tasks: the call gets its turn, and the destruction returns once its task has run, as for a posted task.
+TEST(DispatchQueueSync, DestroyingAQueueLetsTheSyncThatWaitsRunFirst)
+{
+    for (auto kind : { DispatchQueue::Kind::Serial, DispatchQueue::Kind::Concurrent }) {
+        SCOPED_TRACE(kind == DispatchQueue::Kind::Serial ? "serial" : "concurrent");
+        auto queue = std::make_unique<DispatchQueue>(kSyncQueueLabel, kind, kSyncConcurrentThreads);
+        std::size_t width = kind == DispatchQueue::Kind::Serial ? 1 : kSyncConcurrentThreads;
+        // Each of the queue's threads holds a task until the sync() waits and this thread is in the
+        // destruction.
+        std::promise<void> waiting;
+        auto syncWaits = waiting.get_future().share();
+        std::promise<pid_t> destroying;
+        auto destroyer = destroying.get_future().share();
+        std::atomic<std::size_t> started { 0 };
+        for (std::size_t index = 0; index < width; ++index) {
+            queue->async([&, syncWaits, destroyer] {
+                ++started;
+                syncWaits.wait();
+                waitUntilAsleepInAWait(destroyer.get());
+            });
+        }
+        while (started < width)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto syncRan = std::make_shared<std::promise<bool>>();
+        auto syncTaskRan = syncRan->get_future();
+        // Its task takes its time: it waits until this thread sleeps in the destruction.
+        ASSERT_TRUE(startSyncThatWaits(*queue, syncRan, gettid())) << "the sync() never waited";
+        waiting.set_value();
+        destroying.set_value(gettid());
+        queue.reset();
+        ASSERT_EQ(syncTaskRan.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+            << "the queue was gone before the waiting sync() had run its task";
+        EXPECT_TRUE(syncTaskRan.get());
     }
 }
 

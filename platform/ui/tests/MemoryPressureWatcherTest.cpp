@@ -4,6 +4,8 @@
 #include "platform/foundation/MainQueue.h"
 #include "testing/TemporaryDirectory.h"
 
+#include <csignal>
+#include <cstdint>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +32,48 @@ TEST(MemoryPressureWatcherTest, AWriteToAPipeIsOneReport)
     EXPECT_EQ(warnings, 1u);
 
     // With the writer gone the watch ends; the watcher still goes away at once.
+    ::close(ends[1]);
+}
+
+std::set<std::string> threadsOfThisProcess()
+{
+    std::set<std::string> threads;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        threads.insert(entry.path().filename().string());
+    return threads;
+}
+
+// The watcher's thread leaves the signals sent to the process (SIGTERM among them) to the app's own threads,
+// and still takes the faults it raises.
+TEST(MemoryPressureWatcherTest, ItsThreadLeavesTheProcesssSignalsToTheAppsThreads)
+{
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    auto before = threadsOfThisProcess();
+    MemoryPressureWatcher watcher(MemoryPressureSource { ends[0], POLLIN }, [] {});
+    std::vector<std::string> started;
+    for (const auto& thread : threadsOfThisProcess()) {
+        if (before.count(thread) == 0)
+            started.push_back(thread);
+    }
+    ASSERT_EQ(started.size(), 1u);
+    std::uint64_t blocked = 0;
+    auto blocks = [&](int signal) { return (blocked >> (signal - 1) & 1) != 0; };
+    // A thread in its start blocks everything, also the C library's own signals (from the kernel's first
+    // real-time signal on), which a program never can: the thread's mask is the one it runs with once those
+    // are open.
+    do {
+        std::ifstream status("/proc/self/task/" + started.front() + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) == 0)
+                blocked = std::stoull(line.substr(7), nullptr, 16);
+        }
+    } while (blocks(__SIGRTMIN));
+    EXPECT_TRUE(blocks(SIGTERM));
+    EXPECT_TRUE(blocks(SIGINT));
+    EXPECT_TRUE(blocks(SIGUSR1));
+    EXPECT_FALSE(blocks(SIGSEGV));
     ::close(ends[1]);
 }
 
