@@ -122,9 +122,11 @@ enum class AnswerState {
     /// Answered, or the thread has ended: nothing more comes, and no request of its is pending.
     Settled,
     /// On its way: the thread has taken its request (it is no longer pending) and not answered yet, held up
-    /// by a busy machine or by the mapping of its stack; or the request is pending on a thread that takes it
-    /// as soon as it runs.
-    Coming,
+    /// by a busy machine or by the mapping of its stack. It takes its stack whenever it runs again.
+    Answering,
+    /// The request is pending on a thread that takes it as soon as it runs: one a busy machine has not run
+    /// since it was asked, or one still in its start.
+    Waiting,
     /// The request is pending on a thread that blocks it now.
     Held,
 };
@@ -136,21 +138,31 @@ AnswerState answerStateOf(const AskedThread& asked, int signal)
     EMBThreadStatus status;
     if (!EMBThreadStatusRead(asked.tid.load(std::memory_order_acquire), &status))
         return AnswerState::Settled;
-    if (!EMBThreadStatusHas(status.pending, signal) || EMBThreadStatusTakes(status, signal))
-        return AnswerState::Coming;
-    return AnswerState::Held;
+    if (!EMBThreadStatusHas(status.pending, signal))
+        return AnswerState::Answering;
+    return EMBThreadStatusTakes(status, signal) ? AnswerState::Waiting : AnswerState::Held;
 }
 
-std::uint32_t countAnswers(int signal, AnswerState state)
+struct Answers {
+    std::uint32_t coming { 0 };
+    std::uint32_t pending { 0 };
+};
+
+Answers countAnswers(int signal)
 {
-    std::uint32_t found = 0;
+    Answers answers;
     std::uint32_t count = g_askedCount.load(std::memory_order_acquire);
-    for (std::uint32_t index = 0; index < count; ++index)
-        found += answerStateOf(g_askedThreads[index], signal) == state ? 1 : 0;
-    return found;
+    for (std::uint32_t index = 0; index < count; ++index) {
+        AnswerState state = answerStateOf(g_askedThreads[index], signal);
+        answers.coming += state == AnswerState::Answering || state == AnswerState::Waiting ? 1 : 0;
+        answers.pending += state == AnswerState::Waiting || state == AnswerState::Held ? 1 : 0;
+    }
+    return answers;
 }
 
-// Answers whether a request of the kit's may still be pending: one held by a thread that blocks it.
+// Answers whether a request of the kit's may still be pending: one held by a thread that blocks it, or one
+// on a thread that has not run since it was asked when the wait ends. Such a request must never reach the
+// app's action; the thread it waits on does not take a stack.
 bool waitForAnswers(int signal)
 {
     std::int64_t start = EMBHostMonotonicNanoseconds();
@@ -161,13 +173,12 @@ bool waitForAnswers(int signal)
         if (EMBFutexWaitUntil(g_stacksUnanswered, left, deadline))
             continue;
         std::int64_t now = EMBHostMonotonicNanoseconds();
-        if (now >= lateDeadline || countAnswers(signal, AnswerState::Coming) == 0) {
-            std::uint32_t held = countAnswers(signal, AnswerState::Held);
-            std::uint32_t unanswered = held + countAnswers(signal, AnswerState::Coming);
-            if (unanswered > 0)
+        Answers answers = countAnswers(signal);
+        if (now >= lateDeadline || answers.coming == 0) {
+            if (answers.pending > 0)
                 EMBSDKFileLog("%s: %u threads did not take a signal stack\n", "EMBThreadSignalStacksInstall",
-                    unanswered);
-            return held > 0;
+                    answers.pending);
+            return answers.pending > 0;
         }
         EMBFutexWaitUntil(
             g_stacksUnanswered, left, std::min(now + kStackAnswerCheckNanoseconds, lateDeadline));
